@@ -1,0 +1,67 @@
+# Set-up, build, tests and gallery. `make test` and `make gallery` work on a fresh machine.
+PYTHON ?= python3
+VENV := .venv
+VPY := $(VENV)/bin/python
+DEPS_STAMP := $(VENV)/.deps-installed
+BUILD_STAMP := $(VENV)/.module-installed
+SOURCES := $(shell find src tools -type f 2>/dev/null) CMakeLists.txt pyproject.toml
+CPP_BUILD := build/cpp-tests
+SAN_BUILD := build/sanitize
+
+.PHONY: all setup system-packages build test test-cpp test-py gallery sanitize bench lint clean
+
+all: build
+
+system-packages:
+	@bash tools/system_packages.sh
+
+$(VPY):
+	$(PYTHON) -m venv $(VENV)
+
+# Build tools and test dependencies, once (again only when pyproject.toml changes).
+$(DEPS_STAMP): pyproject.toml requirements-dev.txt | $(VPY)
+	$(VPY) -m pip install -q --upgrade pip
+	$(VPY) -m pip install -q -r requirements-dev.txt
+	touch $@
+
+setup: system-packages $(DEPS_STAMP)
+
+# The module, rebuilt incrementally (build/<wheel tag>) only when a source changed.
+$(BUILD_STAMP): $(SOURCES) $(DEPS_STAMP)
+	$(VPY) -m pip install -q --no-build-isolation --no-deps .
+	touch $@
+
+build: system-packages $(BUILD_STAMP)
+
+test-cpp: build
+	@cmake -S . -B $(CPP_BUILD) -G Ninja -DCORVANE_BUILD_TESTS=ON -DCMAKE_BUILD_TYPE=Release \
+	  -DPython_EXECUTABLE=$(abspath $(VPY)) -DCMAKE_MAKE_PROGRAM=$(abspath $(VENV)/bin/ninja) > /dev/null
+	@cmake --build $(CPP_BUILD) --target corvane_cpp_tests > /dev/null
+	@$(CPP_BUILD)/tests/cpp/corvane_cpp_tests --gtest_brief=1
+
+test-py: build
+	$(VPY) -m pytest -q $(PYTEST_ARGS)
+
+# C++ unit tests first, so the run ends with pytest's closing line.
+test: test-cpp test-py
+
+gallery: build
+	$(VPY) examples/make_gallery.py gallery
+
+bench: build
+	$(VPY) bench/run.py
+
+# The whole test suite against a module built with AddressSanitizer and UBSan.
+sanitize: system-packages $(DEPS_STAMP)
+	@cmake -S . -B $(SAN_BUILD) -G Ninja -DCORVANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DPython_EXECUTABLE=$(abspath $(VPY)) -DCMAKE_MAKE_PROGRAM=$(abspath $(VENV)/bin/ninja) > /dev/null
+	@cmake --build $(SAN_BUILD) --target _corvane_core > /dev/null
+	PYTHONPATH=$(abspath $(SAN_BUILD)) LD_PRELOAD="$$(g++ -print-file-name=libasan.so) $$(g++ -print-file-name=libubsan.so)" \
+	  ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	  $(VPY) -m pytest -q -p no:cacheprovider $(PYTEST_ARGS)
+
+lint:
+	clang-format --dry-run --Werror $$(find src tests/cpp -name '*.cpp' -o -name '*.h')
+
+clean:
+	rm -rf build $(BUILD_STAMP)

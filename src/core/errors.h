@@ -1,0 +1,41 @@
+// The few error types the library raises; src/py maps each kind to one Python exception.
+#pragma once
+
+#include <exception>
+#include <string>
+
+namespace corvane {
+
+/// What went wrong, coarse enough to pick the Python exception type.
+enum class ErrorKind {
+  Value,     ///< a rejected value, or a render or encode failure
+  Overflow,  ///< an integer out of range
+  Memory,    ///< an allocation the guard refused, or one that failed
+  Borrow,    ///< a scene changed while it is being read (or the reverse)
+  Internal,  ///< an invariant that did not hold
+};
+
+/// The one exception type of the library: a kind and the exact message.
+class Error : public std::exception {
+ public:
+  Error(ErrorKind kind, std::string message) : kind_(kind), message_(std::move(message)) {}
+  /// Which Python exception this becomes.
+  ErrorKind kind() const noexcept { return kind_; }
+  /// The message, exactly as the caller sees it.
+  const char* what() const noexcept override { return message_.c_str(); }
+
+ private:
+  ErrorKind kind_;
+  std::string message_;
+};
+
+/// Throws a value error with `message`.
+[[noreturn]] void throw_value_error(std::string message);
+/// Throws an overflow error with `message`.
+[[noreturn]] void throw_overflow_error(std::string message);
+/// Throws a memory error with `message`.
+[[noreturn]] void throw_memory_error(std::string message);
+/// Throws an internal error (an invariant violation) with `message`.
+[[noreturn]] void throw_internal_error(std::string message);
+
+}  // namespace corvane

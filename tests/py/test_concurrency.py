@@ -1,0 +1,95 @@
+"""Shared and exclusive access while renders run without the interpreter lock."""
+import threading
+
+import pytest
+
+import _corvane_core as core
+
+BLACK = (0, 0, 0, 255)
+
+
+def heavy_scene(n=200_000):
+    s = core.Scene(100, 100)
+    for i in range(n):
+        s.add_path([(i % 100, 0), (0, i % 97)], stroke_color=BLACK)
+    return s
+
+
+def test_builder_during_render_raises_already_borrowed():
+    s = heavy_scene()
+    expected_paths = 200_000
+    for _attempt in range(5):
+        started = threading.Event()
+        result = {}
+
+        def render():
+            started.set()
+            result["svg"] = s.to_svg()
+
+        t = threading.Thread(target=render)
+        t.start()
+        started.wait()
+        errors = []
+        added = 0
+        while t.is_alive():
+            try:
+                s.add_path([(1, 1)], fill_color=BLACK)
+                added += 1
+            except RuntimeError as e:
+                errors.append(str(e))
+        t.join()
+        expected_paths += added
+        if errors:
+            assert set(errors) == {"Already borrowed"}
+            break
+    else:
+        pytest.fail("never observed a builder call during a render")
+    # Every failed call left the scene unchanged; every successful one added one path.
+    assert s.to_svg().count("<path") == expected_paths
+
+
+def test_concurrent_renders_of_one_scene_agree():
+    s = heavy_scene(20_000)
+    reference = s.to_svg()
+    out = []
+
+    def render():
+        out.append(s.to_svg())
+
+    threads = [threading.Thread(target=render) for _ in range(4)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert out == [reference] * 4
+
+
+def test_stress_threads_building_and_rendering():
+    shared = core.Scene(50, 50)
+    failures = []
+
+    def worker(k):
+        own = core.Scene(10, 10)
+        for i in range(300):
+            own.begin_group(1, 0, 0, 1, k, i, clip=(0, 0, 5, 5))
+            own.add_path([(0, 0), (i, k)], stroke_color=BLACK, dash=[1, 1])
+            own.end_group()
+            if i % 50 == 0:
+                own.to_svg()
+            try:
+                if i % 3 == 0:
+                    shared.to_svg()
+                else:
+                    shared.add_path([(k, i)], fill_color=BLACK)
+            except RuntimeError as e:
+                if str(e) != "Already borrowed":
+                    failures.append(str(e))
+        if own.to_svg().count("stroke-dasharray") != 300:
+            failures.append("lost paths")
+
+    threads = [threading.Thread(target=worker, args=(k,)) for k in range(6)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert failures == []
