@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "core/errors.h"
@@ -54,73 +55,105 @@ inline double crossing(double level, double p, double q) {
   return q == p ? 0.5 : (level - p) / (q - p);
 }
 
+// The segments of cell (x, y), appended in the order of the case table.
+inline void cell_segment(const double* top, const double* bottom, std::uint64_t x, std::uint64_t y,
+                         std::uint64_t w, double level, std::vector<IsoSeg>& out) {
+  const double tl = top[x], tr = top[x + 1], br = bottom[x + 1], bl = bottom[x];
+  const unsigned code = (tl >= level ? 8u : 0u) | (tr >= level ? 4u : 0u) |
+                        (br >= level ? 2u : 0u) | (bl >= level ? 1u : 0u);
+  if (code == 0 || code == 15) return;
+  if (!std::isfinite(tl) || !std::isfinite(tr) || !std::isfinite(br) || !std::isfinite(bl)) {
+    return;
+  }
+  const double fx = static_cast<double>(x), fy = static_cast<double>(y);
+  const std::uint64_t base = 2 * (y * w + x);
+  auto t = [&] { return Point{fx + crossing(level, tl, tr), fy}; };
+  auto b = [&] { return Point{fx + crossing(level, bl, br), fy + 1.0}; };
+  auto l = [&] { return Point{fx, fy + crossing(level, tl, bl)}; };
+  auto r = [&] { return Point{fx + 1.0, fy + crossing(level, tr, br)}; };
+  const std::uint64_t kt = base, kb = base + 2 * w, kl = base + 1, kr = base + 3;
+  switch (code) {
+    case 1:
+    case 14:
+      out.push_back({b(), l(), kb, kl});
+      break;
+    case 2:
+    case 13:
+      out.push_back({r(), b(), kr, kb});
+      break;
+    case 3:
+    case 12:
+      out.push_back({r(), l(), kr, kl});
+      break;
+    case 4:
+    case 11:
+      out.push_back({t(), r(), kt, kr});
+      break;
+    case 6:
+    case 9:
+      out.push_back({t(), b(), kt, kb});
+      break;
+    case 7:
+    case 8:
+      out.push_back({t(), l(), kt, kl});
+      break;
+    case 5:
+    case 10: {
+      // Saddle: the centre value decides which diagonal pair of corners is joined.
+      const double centre = (tl + tr + br + bl) * 0.25;
+      const bool join_top_left = code == 5 ? level <= centre : level > centre;
+      if (join_top_left) {
+        out.push_back({l(), t(), kl, kt});
+        out.push_back({r(), b(), kr, kb});
+      } else {
+        out.push_back({t(), r(), kt, kr});
+        out.push_back({b(), l(), kb, kl});
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+inline std::uint64_t load8(const std::uint8_t* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
 // Appends the segments of every cell for one level, rows top to bottom, columns left to right.
+// Most cells lie entirely above or below the level; a byte per sample saying "at or above"
+// lets whole runs of such cells be skipped eight at a time. Cells whose flags differ are then
+// examined from the samples themselves (a non-finite sample among them rules the cell out).
 void cell_segments(const double* values, std::uint64_t w, std::uint64_t h, double level,
+                   std::vector<std::uint8_t>& above_top, std::vector<std::uint8_t>& above_bottom,
                    std::vector<IsoSeg>& out) {
+  auto flag_row = [&](const double* row, std::uint8_t* flags) {
+    for (std::uint64_t x = 0; x < w; ++x) flags[x] = row[x] >= level ? 1 : 0;
+  };
+  flag_row(values, above_top.data());
+  const std::uint64_t cells = w - 1;
   for (std::uint64_t y = 0; y + 1 < h; ++y) {
     const double* top = values + y * w;
     const double* bottom = top + w;
-    const double fy = static_cast<double>(y);
-    for (std::uint64_t x = 0; x + 1 < w; ++x) {
-      const double tl = top[x], tr = top[x + 1], br = bottom[x + 1], bl = bottom[x];
-      const unsigned code = (tl >= level ? 8u : 0u) | (tr >= level ? 4u : 0u) |
-                            (br >= level ? 2u : 0u) | (bl >= level ? 1u : 0u);
-      // Most cells are entirely above or below; the finiteness test only runs for the rest
-      // (a cell with a non-finite sample produces nothing whatever its code).
-      if (code == 0 || code == 15) continue;
-      if (!std::isfinite(tl) || !std::isfinite(tr) || !std::isfinite(br) || !std::isfinite(bl)) {
-        continue;
-      }
-      const double fx = static_cast<double>(x);
-      const std::uint64_t base = 2 * (y * w + x);
-      auto t = [&] { return Point{fx + crossing(level, tl, tr), fy}; };
-      auto b = [&] { return Point{fx + crossing(level, bl, br), fy + 1.0}; };
-      auto l = [&] { return Point{fx, fy + crossing(level, tl, bl)}; };
-      auto r = [&] { return Point{fx + 1.0, fy + crossing(level, tr, br)}; };
-      const std::uint64_t kt = base, kb = base + 2 * w, kl = base + 1, kr = base + 3;
-      switch (code) {
-        case 1:
-        case 14:
-          out.push_back({b(), l(), kb, kl});
-          break;
-        case 2:
-        case 13:
-          out.push_back({r(), b(), kr, kb});
-          break;
-        case 3:
-        case 12:
-          out.push_back({r(), l(), kr, kl});
-          break;
-        case 4:
-        case 11:
-          out.push_back({t(), r(), kt, kr});
-          break;
-        case 6:
-        case 9:
-          out.push_back({t(), b(), kt, kb});
-          break;
-        case 7:
-        case 8:
-          out.push_back({t(), l(), kt, kl});
-          break;
-        case 5:
-        case 10: {
-          // Saddle: the centre value decides which diagonal pair of corners is joined.
-          const double centre = (tl + tr + br + bl) * 0.25;
-          const bool join_top_left = code == 5 ? level <= centre : level > centre;
-          if (join_top_left) {
-            out.push_back({l(), t(), kl, kt});
-            out.push_back({r(), b(), kr, kb});
-          } else {
-            out.push_back({t(), r(), kt, kr});
-            out.push_back({b(), l(), kb, kl});
-          }
-          break;
-        }
-        default:
-          break;
+    flag_row(bottom, above_bottom.data());
+    const std::uint8_t* a = above_top.data();
+    const std::uint8_t* b = above_bottom.data();
+    std::uint64_t x = 0;
+    for (; x + 8 <= cells; x += 8) {
+      // Byte i of `mixed` is non-zero when cell x + i has corners on both sides.
+      const std::uint64_t ta = load8(a + x), tb = load8(a + x + 1);
+      const std::uint64_t ba = load8(b + x), bb = load8(b + x + 1);
+      std::uint64_t mixed = (ta ^ tb) | (ba ^ bb) | (ta ^ ba);
+      while (mixed != 0) {
+        const unsigned byte = static_cast<unsigned>(std::countr_zero(mixed)) / 8;
+        cell_segment(top, bottom, x + byte, y, w, level, out);
+        mixed &= ~(std::uint64_t{0xFF} << (8 * byte));
       }
     }
+    for (; x < cells; ++x) cell_segment(top, bottom, x, y, w, level, out);
+    std::swap(above_top, above_bottom);
   }
 }
 
@@ -252,9 +285,10 @@ std::vector<ContourLine> contour_lines(std::span<const double> values, std::uint
   std::vector<ContourLine> out;
   if (w < 2 || h < 2) return out;
   std::vector<IsoSeg> segs;
+  std::vector<std::uint8_t> above_top(w), above_bottom(w);
   for (std::size_t li = 0; li < levels.size(); ++li) {
     segs.clear();
-    cell_segments(values.data(), w, h, levels[li], segs);
+    cell_segments(values.data(), w, h, levels[li], above_top, above_bottom, segs);
     stitch_polylines(segs, li, out);
   }
   return out;

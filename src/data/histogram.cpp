@@ -12,13 +12,18 @@ namespace {
 
 // The bin of the quotient q = (v - lo) / width, truncated toward zero and clamped to the last
 // bin. q can be NaN (a zero or infinite width) or far beyond n; both are read the way a
-// saturating cast reads them instead of converting out of range.
-inline std::uint64_t bin_of(double q, std::uint64_t n) {
+// saturating cast reads them instead of converting out of range. `limit` is n as a double; the
+// guards keep n far below 2^53, so every q under it truncates into a signed integer exactly.
+inline std::uint64_t bin_of(double q, std::uint64_t n, double limit) {
   if (!(q > 0.0)) return 0;
-  if (q >= 18446744073709551616.0) return n - 1;
-  const auto k = static_cast<std::uint64_t>(q);
+  if (!(q < limit)) return n - 1;
+  const auto k = static_cast<std::uint64_t>(static_cast<std::int64_t>(q));
   return k < n ? k : n - 1;
 }
+
+// Up to this many bins a histogram counts in several interleaved tables (cheap to sum).
+constexpr std::uint64_t SPLIT_COUNT_LIMIT = 1 << 16;
+constexpr std::uint64_t COUNT_LANES = 4;
 
 }  // namespace
 
@@ -45,6 +50,7 @@ Histogram histogram(std::span<const double> values, std::uint64_t bins,
   check_alloc("histogram", std::to_string(n) + " bins", 16.0 * static_cast<double>(n) + 8.0);
   if (lo == hi) hi = lo + 1.0;
   const double width = (hi - lo) / static_cast<double>(n);
+  const double limit = static_cast<double>(n);
 
   Histogram out;
   out.edges.resize(n + 1);
@@ -53,13 +59,41 @@ Histogram histogram(std::span<const double> values, std::uint64_t bins,
 
   // The bin comes from the division alone, never from comparing with the stored edges, so the
   // last bin is closed and every other one half-open.
-  double total = 0.0;
-  double* counts = out.counts.data();
-  for (const double v : values) {
-    if (!(v >= lo && v <= hi)) continue;  // also drops NaN; ±inf fail against finite bounds
-    counts[bin_of((v - lo) / width, n)] += 1.0;
-    total += 1.0;
+  const std::size_t size = values.size();
+  const double* v = values.data();
+  std::uint64_t hits = 0;
+  if (n <= SPLIT_COUNT_LIMIT) {
+    // Interleaved integer tables, so neighbouring values in one bin do not wait on each other.
+    std::vector<std::uint64_t> tables(COUNT_LANES * n, 0);
+    std::uint64_t* t = tables.data();
+    std::size_t i = 0;
+    for (; i + COUNT_LANES <= size; i += COUNT_LANES) {
+      for (std::uint64_t lane = 0; lane < COUNT_LANES; ++lane) {
+        const double x = v[i + lane];
+        if (x >= lo && x <= hi) ++t[lane * n + bin_of((x - lo) / width, n, limit)];
+      }
+    }
+    for (; i < size; ++i) {
+      const double x = v[i];
+      if (x >= lo && x <= hi) ++t[bin_of((x - lo) / width, n, limit)];
+    }
+    for (std::uint64_t k = 0; k < n; ++k) {
+      std::uint64_t c = 0;
+      for (std::uint64_t lane = 0; lane < COUNT_LANES; ++lane) c += t[lane * n + k];
+      out.counts[k] = static_cast<double>(c);
+      hits += c;
+    }
+  } else {
+    double* counts = out.counts.data();
+    for (std::size_t i = 0; i < size; ++i) {
+      const double x = v[i];
+      if (x >= lo && x <= hi) {  // NaN and ±inf fail against the finite bounds
+        counts[bin_of((x - lo) / width, n, limit)] += 1.0;
+        ++hits;
+      }
+    }
   }
+  const double total = static_cast<double>(hits);
   if (density && width * total != 0.0) {
     const double scale = width * total;
     for (double& c : out.counts) c /= scale;
@@ -89,8 +123,8 @@ std::vector<double> hist2d(std::span<const double> xs, std::span<const double> y
     // The bounds are compared first; they fail for NaN, and ±inf passes only unbounded ranges.
     if (!(x >= xlo && x <= xhi && y >= ylo && y <= yhi)) continue;
     if (!std::isfinite(x) || !std::isfinite(y)) continue;
-    const std::uint64_t ix = bin_of((x - xlo) / xspan * fx, nx);
-    const std::uint64_t iy = bin_of((y - ylo) / yspan * fy, ny);
+    const std::uint64_t ix = bin_of((x - xlo) / xspan * fx, nx, fx);
+    const std::uint64_t iy = bin_of((y - ylo) / yspan * fy, ny, fy);
     counts[ix + nx * iy] += 1.0;
   }
   return counts;

@@ -228,9 +228,9 @@ F64Data Converter<F64Data>::from(PyObject* obj) {
         // Float64 in native order, contiguous and aligned: one block copy.
         if (f.code[0] == 'd' && v.itemsize == 8 && !swap && stride == 8 &&
             reinterpret_cast<std::uintptr_t>(base) % 8 == 0) {
-          std::vector<double> out(static_cast<std::size_t>(n));
-          if (n > 0) std::memcpy(out.data(), base, static_cast<std::size_t>(n) * 8);
-          return {std::move(out)};
+          // Built from the range: one copy, without zero-filling the block first.
+          const auto* first = reinterpret_cast<const double*>(base);
+          return {std::vector<double>(first, first + n)};
         }
         // Other numeric arrays give exactly the values float() gives for each element, so
         // they are read here directly (also in the other byte order) rather than one Python
