@@ -4,6 +4,10 @@
 #include <bit>
 #include <cstring>
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 #include "py/scene_object.h"
 
 namespace corvane::py {
@@ -184,6 +188,22 @@ double read_as(const char* p, bool swap) {
 
 using Reader = double (*)(const char*, bool);
 
+// A large copy into fresh memory spends more time in 4 KiB page faults than in copying; where
+// transparent huge pages are opt-in, ask for them on the untouched block (as NumPy does for its
+// own arrays). Only whole 2 MiB pages inside the block are advised.
+void advise_huge_pages(void* data, std::size_t bytes) {
+#ifdef __linux__
+  constexpr std::uintptr_t HUGE_PAGE = std::uintptr_t{1} << 21;
+  if (bytes < 4 * HUGE_PAGE) return;
+  const auto begin = (reinterpret_cast<std::uintptr_t>(data) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(HUGE_PAGE - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+  (void)data;
+  (void)bytes;
+#endif
+}
+
 double read_flag(const char* p, bool) { return *p != 0 ? 1.0 : 0.0; }
 
 // The element reader for a one-character numeric format with the item size the buffer states.
@@ -228,9 +248,12 @@ F64Data Converter<F64Data>::from(PyObject* obj) {
         // Float64 in native order, contiguous and aligned: one block copy.
         if (f.code[0] == 'd' && v.itemsize == 8 && !swap && stride == 8 &&
             reinterpret_cast<std::uintptr_t>(base) % 8 == 0) {
-          // Built from the range: one copy, without zero-filling the block first.
           const auto* first = reinterpret_cast<const double*>(base);
-          return {std::vector<double>(first, first + n)};
+          std::vector<double> out;
+          out.reserve(static_cast<std::size_t>(n));
+          advise_huge_pages(out.data(), static_cast<std::size_t>(n) * 8);
+          out.insert(out.end(), first, first + n);  // one copy, no zero-fill before it
+          return {std::move(out)};
         }
         // Other numeric arrays give exactly the values float() gives for each element, so
         // they are read here directly (also in the other byte order) rather than one Python
