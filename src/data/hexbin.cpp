@@ -18,7 +18,7 @@ std::pair<double, double> extent(double a, double b) {
   return {lo - 0.1 * std::abs(lo), hi + 0.1 * std::abs(hi)};
 }
 
-// Cell index of a lattice coordinate, or nothing outside [0, n).
+// Whether a rounded lattice coordinate names one of the n cells along its axis.
 inline bool in_lattice(double c, std::uint64_t n) {
   return c >= 0.0 && c < static_cast<double>(n);
 }
