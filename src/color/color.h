@@ -113,10 +113,14 @@ std::vector<Rgb> colormap_table_from_stops(std::span<const Stop> stops, InterpSp
 /// value error.
 std::vector<std::uint8_t> colormap_rgba_lut(std::span<const Rgb> table, double alpha);
 
-/// Maps every value through `ColorMapper` (masked values are transparent black); a lookup past
-/// the end of `lut` is an internal error.
-std::vector<Rgba> map_colors(std::span<const double> values, std::span<const std::uint8_t> lut,
-                             double vmin, double vmax, ScaleFn norm);
+/// The index `map_color_indices` gives a value the norm cannot place (transparent black).
+inline constexpr std::uint16_t MASKED_INDEX = 256;
+
+/// The lookup-table entry that `ColorMapper` picks for every value, or `MASKED_INDEX`; an entry
+/// past the end of `lut` is an internal error.
+std::vector<std::uint16_t> map_color_indices(std::span<const double> values,
+                                             std::span<const std::uint8_t> lut, double vmin,
+                                             double vmax, ScaleFn norm);
 
 // ----------------------------------------------------------------------------
 // Colour-vision diagnostics

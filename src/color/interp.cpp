@@ -102,15 +102,26 @@ std::vector<std::uint8_t> colormap_rgba_lut(std::span<const Rgb> table, double a
   return lut;
 }
 
-std::vector<Rgba> map_colors(std::span<const double> values, std::span<const std::uint8_t> lut,
-                             double vmin, double vmax, ScaleFn norm) {
+std::vector<std::uint16_t> map_color_indices(std::span<const double> values,
+                                             std::span<const std::uint8_t> lut, double vmin,
+                                             double vmax, ScaleFn norm) {
   const ColorMapper mapper(lut, norm, vmin, vmax);
-  std::vector<Rgba> out;
+  std::vector<std::uint16_t> out;
   out.reserve(values.size());
+  std::uint32_t highest = 0;
+  bool any = false;
   for (double v : values) {
     const ColorMapper::Mapped m = mapper.map(v);
-    out.push_back(m.masked ? Rgba{0, 0, 0, 0} : mapper.entry(m.index));
+    if (m.masked) {
+      out.push_back(MASKED_INDEX);
+    } else {
+      out.push_back(static_cast<std::uint16_t>(m.index));
+      highest = std::max(highest, m.index);
+      any = true;
+    }
   }
+  // Every chosen entry lies at or below the highest one, so reading that one checks them all.
+  if (any) mapper.entry(highest);
   return out;
 }
 

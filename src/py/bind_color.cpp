@@ -118,10 +118,27 @@ struct MapColors {
 
 PyObject* map_colors(PyObject*, MapColors& args) {
   const ScaleFn norm = ScaleFn::parse(args.norm);
-  std::vector<color::Rgba> colors = without_gil([&] {
-    return color::map_colors(args.values.values, args.lut.data, args.vmin, args.vmax, norm);
+  const std::vector<std::uint16_t> indices = without_gil([&] {
+    return color::map_color_indices(args.values.values, args.lut.data, args.vmin, args.vmax, norm);
   });
-  return to_py(colors);
+  // Tuples are immutable, so every value that picks one entry shares that entry's tuple.
+  std::array<Ref, color::MASKED_INDEX + 1> tuples;
+  Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(indices.size())));
+  for (std::size_t i = 0; i < indices.size(); ++i) {
+    const std::uint16_t k = indices[i];
+    if (!tuples[k].get()) {
+      const std::array<std::uint8_t, 4> rgba =
+          k == color::MASKED_INDEX
+              ? std::array<std::uint8_t, 4>{0, 0, 0, 0}
+              : std::array<std::uint8_t, 4>{args.lut.data[4 * k], args.lut.data[4 * k + 1],
+                                            args.lut.data[4 * k + 2], args.lut.data[4 * k + 3]};
+      tuples[k] = to_ref(rgba);
+    }
+    PyObject* item = tuples[k].get();
+    Py_INCREF(item);
+    PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), item);
+  }
+  return list.release();
 }
 
 // ----------------------------------------------------------------------------
