@@ -26,7 +26,7 @@ std::vector<Rgb> table_of(const detail::ColormapEntry& entry) {
 
 std::optional<std::vector<Rgb>> colormap_table(std::string_view name) {
   if (const auto* entry = find_colormap(name)) return table_of(*entry);
-  if (name.size() > 2 && name.ends_with("_r")) {
+  if (name.size() > 1 && name.ends_with("_r")) {
     if (const auto* entry = find_colormap(name.substr(0, name.size() - 2))) {
       std::vector<Rgb> table = table_of(*entry);
       std::reverse(table.begin(), table.end());

@@ -128,6 +128,8 @@ OKLAB_M1 = [
     [0.2119034982, 0.6806995451, 0.1073969566],
     [0.0883024619, 0.2817188376, 0.6299787005],
 ]
+pytestmark = pytest.mark.filterwarnings("ignore::Warning:colour")
+
 REF_GRID = [rgb for rgb in itertools.product([min(255, 32 * i) for i in range(9)] + [1, 77], repeat=3)]
 
 
@@ -135,9 +137,6 @@ REF_GRID = [rgb for rgb in itertools.product([min(255, 32 * i) for i in range(9)
 def reference():
     colour = pytest.importorskip("colour")
     np = pytest.importorskip("numpy")
-    import warnings
-
-    warnings.filterwarnings("ignore", module="colour")
     rgb = np.array(REF_GRID, dtype=float) / 255.0
     lin = colour.models.eotf_sRGB(rgb)
     xyz = lin @ np.array(SRGB_TO_XYZ).T
