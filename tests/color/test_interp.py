@@ -15,6 +15,11 @@ def ramp_lut(alpha=255):
     return bytes(b for i in range(256) for b in (i, 255 - i, i // 2, alpha))
 
 
+def unit_to_byte(v):
+    """Clip to [0, 1], then round halves away from zero."""
+    return 0 if not v > 0 else 255 if v > 1 else math.floor(v * 255 + 0.5)
+
+
 def entry(lut, i):
     return tuple(lut[4 * i: 4 * i + 4])
 
@@ -51,7 +56,7 @@ def test_each_space_interpolates_its_own_components(space):
     a, b = to(RED), to(BLUE)
     f = (51 / 255 - 0.0) / (1.0 - 0.0)
     mid = tuple(x + f * (y - x) for x, y in zip(a, b))
-    expected = tuple(min(255, round(v * 255 + 1e-12)) for v in mid) if back is None else back(mid)
+    expected = tuple(unit_to_byte(v) for v in mid) if back is None else back(mid)
     assert table[51] == expected
 
 
