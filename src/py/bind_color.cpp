@@ -58,19 +58,12 @@ struct Name {
   std::string name;
 };
 
-// A table or None (to_py's optional overload is declared before the list one, so it cannot
-// reach it).
-PyObject* table_or_none(const std::optional<std::vector<Rgb>>& table) {
-  if (!table) return none();
-  return to_py(*table);
-}
-
 PyObject* colormap_table(PyObject*, Name& args) {
-  return table_or_none(color::colormap_table(args.name));
+  return to_py(color::colormap_table(args.name));
 }
 
 PyObject* categorical_palette(PyObject*, Name& args) {
-  return table_or_none(color::categorical_palette(args.name));
+  return to_py(color::categorical_palette(args.name));
 }
 
 struct ListColormaps {

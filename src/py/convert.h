@@ -243,16 +243,17 @@ inline PyObject* to_py(const Color& c) {
   return Py_BuildValue("(iiii)", c.r, c.g, c.b, c.a);
 }
 template <class T>
-PyObject* to_py(const std::optional<T>& v) {
-  if (!v) return none();
-  return to_py(*v);
-}
-template <class T>
 PyObject* to_py(const std::vector<T>& v);
 template <class T, std::size_t N>
 PyObject* to_py(const std::array<T, N>& v);
 template <class... Ts>
 PyObject* to_py(const std::tuple<Ts...>& v);
+
+template <class T>
+PyObject* to_py(const std::optional<T>& v) {
+  if (!v) return none();
+  return to_py(*v);
+}
 
 /// Converts and returns an owned reference, throwing on failure.
 template <class T>
