@@ -20,11 +20,21 @@ HbFace::~HbFace() {
 
 namespace {
 
-// Keyed by buffer identity; each entry holds the buffer, so the address cannot be reused while
+// Keyed by buffer identity and face index; each entry holds the buffer, so the address cannot be reused while
 // cached. Flushed whole when full, which keeps memory flat whatever passes through.
 constexpr std::size_t FACE_CACHE_LIMIT = 64;
 std::mutex FACE_CACHE_LOCK;
-std::unordered_map<const void*, std::shared_ptr<const HbFace>> FACE_CACHE;
+struct FaceKey {
+  const void* buffer;
+  std::uint32_t index;
+  friend bool operator==(const FaceKey&, const FaceKey&) = default;
+};
+struct FaceKeyHash {
+  std::size_t operator()(const FaceKey& k) const noexcept {
+    return std::hash<const void*>()(k.buffer) ^ (std::size_t{k.index} * 0x9E3779B97F4A7C15u);
+  }
+};
+std::unordered_map<FaceKey, std::shared_ptr<const HbFace>, FaceKeyHash> FACE_CACHE;
 
 std::shared_ptr<const HbFace> parse_face(const FontData& font) {
   const auto& bytes = *font.data;
@@ -64,8 +74,8 @@ std::shared_ptr<const HbFace> hb_face_for(const FontData& font) {
   if (!font.data) return nullptr;
   {
     std::lock_guard guard(FACE_CACHE_LOCK);
-    auto it = FACE_CACHE.find(font.data.get());
-    if (it != FACE_CACHE.end() && it->second->bytes == font.data) return it->second;
+    auto it = FACE_CACHE.find({font.data.get(), font.index});
+    if (it != FACE_CACHE.end()) return it->second;
   }
   // Parsed outside the lock: another thread may parse the same buffer at once; both results
   // are equal and the later insert wins.
@@ -73,7 +83,7 @@ std::shared_ptr<const HbFace> hb_face_for(const FontData& font) {
   if (!parsed) return nullptr;
   std::lock_guard guard(FACE_CACHE_LOCK);
   if (FACE_CACHE.size() >= FACE_CACHE_LIMIT) FACE_CACHE.clear();
-  FACE_CACHE[font.data.get()] = parsed;
+  FACE_CACHE[{font.data.get(), font.index}] = parsed;
   return parsed;
 }
 
