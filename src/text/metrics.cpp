@@ -79,7 +79,8 @@ VMetrics font_vmetrics(const FontData& font, float size) {
   auto it = raw_vmetrics_cache.find(font.data.get());
   if (it == raw_vmetrics_cache.end()) {
     if (raw_vmetrics_cache.size() >= RAW_VMETRICS_LIMIT) raw_vmetrics_cache.clear();
-    std::shared_ptr<const HbFace> face = hb_face_for(font);
+    // Parsed apart from the shaping cache: this one keeps only the numbers.
+    std::shared_ptr<const HbFace> face = parse_hb_face(font);
     if (!face) throw_internal_error("invalid font data");
     it = raw_vmetrics_cache.emplace(font.data.get(), CachedMetrics{font.data, read_raw(*face)})
              .first;

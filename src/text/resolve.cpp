@@ -210,7 +210,7 @@ FontData font_for_kind(std::string_view kind) {
 }
 
 const std::vector<FontData>& fallback_faces() {
-  static const std::vector<FontData> faces = [] {
+  static const std::vector<FontData> FALLBACK_FACES = [] {
     std::vector<FontData> chain{math_font()};
     const FontDb& db = font_db();
     for (const char* family : {"DejaVu Sans", "Noto Sans Symbols 2", "Noto Sans Symbols",
@@ -222,7 +222,7 @@ const std::vector<FontData>& fallback_faces() {
     }
     return chain;
   }();
-  return faces;
+  return FALLBACK_FACES;
 }
 
 MathFaces math_fonts(const FontData& math_face, const std::array<FontData, 4>& body,

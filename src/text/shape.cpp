@@ -20,8 +20,8 @@ HbFace::~HbFace() {
 
 namespace {
 
-// Keyed by buffer identity and face index; each entry holds the buffer, so the address cannot be reused while
-// cached. Flushed whole when full, which keeps memory flat whatever passes through.
+// Keyed by buffer identity and face index; each entry holds the buffer, so the address cannot be
+// reused while cached. Flushed whole when full, which keeps memory flat whatever passes through.
 constexpr std::size_t FACE_CACHE_LIMIT = 64;
 std::mutex FACE_CACHE_LOCK;
 struct FaceKey {
@@ -36,7 +36,10 @@ struct FaceKeyHash {
 };
 std::unordered_map<FaceKey, std::shared_ptr<const HbFace>, FaceKeyHash> FACE_CACHE;
 
-std::shared_ptr<const HbFace> parse_face(const FontData& font) {
+}  // namespace
+
+std::shared_ptr<const HbFace> parse_hb_face(const FontData& font) {
+  if (!font.data) return nullptr;
   const auto& bytes = *font.data;
   if (bytes.size() > 0xFFFFFFFFu) return nullptr;
   hb_blob_t* blob = hb_blob_create_or_fail(reinterpret_cast<const char*>(bytes.data()),
@@ -55,6 +58,8 @@ std::shared_ptr<const HbFace> parse_face(const FontData& font) {
   hb_font_make_immutable(parsed->font);
   return parsed;
 }
+
+namespace {
 
 bool is_covered(const HbFace& face, char32_t ch) {
   hb_codepoint_t glyph = 0;
@@ -79,7 +84,7 @@ std::shared_ptr<const HbFace> hb_face_for(const FontData& font) {
   }
   // Parsed outside the lock: another thread may parse the same buffer at once; both results
   // are equal and the later insert wins.
-  std::shared_ptr<const HbFace> parsed = parse_face(font);
+  std::shared_ptr<const HbFace> parsed = parse_hb_face(font);
   if (!parsed) return nullptr;
   std::lock_guard guard(FACE_CACHE_LOCK);
   if (FACE_CACHE.size() >= FACE_CACHE_LIMIT) FACE_CACHE.clear();

@@ -23,6 +23,8 @@ struct HbFace {
   ~HbFace();
 };
 
+/// Parses `font` afresh; null when the bytes are not a usable font.
+std::shared_ptr<const HbFace> parse_hb_face(const FontData& font);
 /// The parsed face of `font`, from a small process-wide cache; null when the bytes are not a
 /// usable font.
 std::shared_ptr<const HbFace> hb_face_for(const FontData& font);

@@ -55,8 +55,8 @@ TEST(text_test, malformed_utf8_shapes_as_replacement_characters) {
   const corvane::FontData body = corvane::text::font_for_kind("body");
   const std::string bad = "a\xC3(\xF0\x9F\x98\xFF";
   EXPECT_EQ(corvane::text::missing_glyphs(body, "\xED\xA0\x80"), std::vector<char32_t>{0xFFFD});
-  const auto runs = corvane::text::shape_with_fallback(body, corvane::text::fallback_faces(), bad,
-                                                       10.0f);
+  const auto runs =
+      corvane::text::shape_with_fallback(body, corvane::text::fallback_faces(), bad, 10.0f);
   ASSERT_FALSE(runs.empty());
   for (const auto& run : runs) {
     for (const auto& g : run.glyphs) EXPECT_LT(g.cluster, run.text.size());
@@ -72,4 +72,28 @@ TEST(text_test, invalid_font_data_is_an_error_not_a_crash) {
   EXPECT_EQ(corvane::text::missing_glyphs(bad, "a b"), (std::vector<char32_t>{U'a', U'b'}));
   const corvane::FontData index_out_of_range{corvane::text::math_symbol_font().data, 3};
   EXPECT_THROW(corvane::text::shape_text(index_out_of_range, "x", 10.0f), corvane::Error);
+}
+
+TEST(text_test, metrics_cache_holds_64_buffers_then_flushes) {
+  // Each cached entry keeps a handle on its buffer, which shows in the buffer's use count.
+  const auto& source = *corvane::text::math_symbol_font().data;
+  std::vector<corvane::FontData> faces;
+  for (int i = 0; i < 65; ++i) {
+    faces.push_back({std::make_shared<const std::vector<std::uint8_t>>(source), 0});
+  }
+  const corvane::text::VMetrics first = corvane::text::font_vmetrics(faces[0], 10.0f);
+  EXPECT_EQ(faces[0].data.use_count(), 2);
+  // Whatever else the cache holds, 64 more distinct buffers flush it at least once; after the
+  // last flush the most recent buffers are cached and the oldest is not.
+  for (int i = 1; i < 65; ++i) {
+    const corvane::text::VMetrics m = corvane::text::font_vmetrics(faces[i], 10.0f);
+    EXPECT_EQ(m.ascent, first.ascent);
+    EXPECT_EQ(m.strikeout_offset, first.strikeout_offset);
+  }
+  EXPECT_EQ(faces[0].data.use_count(), 1);
+  EXPECT_EQ(faces[64].data.use_count(), 2);
+  // Hits scale the cached numbers without parsing again.
+  const corvane::text::VMetrics twice = corvane::text::font_vmetrics(faces[64], 20.0f);
+  EXPECT_EQ(twice.ascent, 2 * first.ascent);
+  EXPECT_EQ(twice.descent, 2 * first.descent);
 }
