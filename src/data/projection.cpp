@@ -55,29 +55,29 @@ std::array<double, 4> cube_screen_bbox(double elev, double azim) {
   return {min_x, max_x, min_y, max_y};
 }
 
+void project3d_into(const double* xs, const double* ys, const double* zs, std::size_t n,
+                    const CameraBasis& b, const Projection3d& p, double* device_x, double* device_y,
+                    double* depth) {
+  const Vec3 r = b.right, u = b.up, v = b.view;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double px = (xs[i] - p.xmin) / p.xspan - 0.5;
+    const double py = (ys[i] - p.ymin) / p.yspan - 0.5;
+    const double pz = (zs[i] - p.zmin) / p.zspan - 0.5;
+    device_x[i] = ((px * r[0] + py * r[1] + pz * r[2]) - p.scx) * p.scale + p.ccx;
+    device_y[i] = p.ccy - ((px * u[0] + py * u[1] + pz * u[2]) - p.scy) * p.scale;
+    depth[i] = px * v[0] + py * v[1] + pz * v[2];
+  }
+}
+
 Projected project3d(const std::vector<double>& xs, const std::vector<double>& ys,
                     const std::vector<double>& zs, const Projection3d& p) {
-  const CameraBasis b = camera_basis(p.elev, p.azim);
   const std::size_t n = std::min({xs.size(), ys.size(), zs.size()});
   Projected out;
   out.device_x.resize(n);
   out.device_y.resize(n);
   out.depth.resize(n);
-  const double* x = xs.data();
-  const double* y = ys.data();
-  const double* z = zs.data();
-  double* dx = out.device_x.data();
-  double* dy = out.device_y.data();
-  double* dd = out.depth.data();
-  const Vec3 r = b.right, u = b.up, v = b.view;
-  for (std::size_t i = 0; i < n; ++i) {
-    const double px = (x[i] - p.xmin) / p.xspan - 0.5;
-    const double py = (y[i] - p.ymin) / p.yspan - 0.5;
-    const double pz = (z[i] - p.zmin) / p.zspan - 0.5;
-    dx[i] = ((px * r[0] + py * r[1] + pz * r[2]) - p.scx) * p.scale + p.ccx;
-    dy[i] = p.ccy - ((px * u[0] + py * u[1] + pz * u[2]) - p.scy) * p.scale;
-    dd[i] = px * v[0] + py * v[1] + pz * v[2];
-  }
+  project3d_into(xs.data(), ys.data(), zs.data(), n, camera_basis(p.elev, p.azim), p,
+                 out.device_x.data(), out.device_y.data(), out.depth.data());
   return out;
 }
 

@@ -41,6 +41,12 @@ struct Projected {
   std::vector<double> depth;
 };
 
+/// Projects `n` vertices into `device_x`, `device_y` and `depth` (each room for n values), with
+/// the camera basis `b` of `p` built once by the caller.
+void project3d_into(const double* xs, const double* ys, const double* zs, std::size_t n,
+                    const CameraBasis& b, const Projection3d& p, double* device_x, double* device_y,
+                    double* depth);
+
 /// Projects the first min(len) vertices of `xs`, `ys`, `zs` in one pass.
 Projected project3d(const std::vector<double>& xs, const std::vector<double>& ys,
                     const std::vector<double>& zs, const Projection3d& p);

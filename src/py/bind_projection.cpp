@@ -1,4 +1,7 @@
 // cube_screen_bbox and project3d: the 3D axes camera.
+#include <algorithm>
+#include <vector>
+
 #include "data/projection.h"
 #include "py/args.h"
 #include "py/convert.h"
@@ -24,28 +27,38 @@ struct Project3d {
   double ccx = 0.0, ccy = 0.0, scx = 0.0, scy = 0.0, scale = 0.0;
 };
 
-// A list of floats straight from the doubles: the result lists hold millions of items.
-PyObject* float_list(const std::vector<double>& values) {
-  Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(values.size())));
-  PyObject* raw = list.get();
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    PyObject* item = PyFloat_FromDouble(values[i]);
-    if (!item) raise_current();
-    PyList_SET_ITEM(raw, static_cast<Py_ssize_t>(i), item);
-  }
-  return list.release();
-}
-
+// The result lists hold millions of floats: projecting block by block into a small buffer and
+// turning each block into floats at once keeps the working set in cache and spares three
+// array-sized temporaries.
 PyObject* project3d(PyObject*, Project3d& args) {
   const data::Projection3d camera = {args.elev,  args.azim, args.xmin,  args.xspan, args.ymin,
                                      args.yspan, args.zmin, args.zspan, args.ccx,   args.ccy,
                                      args.scx,   args.scy,  args.scale};
-  const data::Projected out =
-      data::project3d(args.xs.values, args.ys.values, args.zs.values, camera);
-  Ref dx = Ref::steal(float_list(out.device_x));
-  Ref dy = Ref::steal(float_list(out.device_y));
-  Ref dd = Ref::steal(float_list(out.depth));
-  return PyTuple_Pack(3, dx.get(), dy.get(), dd.get());
+  const data::CameraBasis basis = data::camera_basis(camera.elev, camera.azim);
+  const std::vector<double>& xs = args.xs.values;
+  const std::vector<double>& ys = args.ys.values;
+  const std::vector<double>& zs = args.zs.values;
+  const std::size_t n = std::min({xs.size(), ys.size(), zs.size()});
+
+  Ref lists[3] = {Ref::steal(PyList_New(static_cast<Py_ssize_t>(n))),
+                  Ref::steal(PyList_New(static_cast<Py_ssize_t>(n))),
+                  Ref::steal(PyList_New(static_cast<Py_ssize_t>(n)))};
+  constexpr std::size_t BLOCK = 512;
+  double block[3][BLOCK];
+  for (std::size_t start = 0; start < n; start += BLOCK) {
+    const std::size_t count = std::min(BLOCK, n - start);
+    data::project3d_into(xs.data() + start, ys.data() + start, zs.data() + start, count, basis,
+                         camera, block[0], block[1], block[2]);
+    for (int k = 0; k < 3; ++k) {
+      PyObject* list = lists[k].get();
+      for (std::size_t i = 0; i < count; ++i) {
+        PyObject* item = PyFloat_FromDouble(block[k][i]);
+        if (!item) raise_current();
+        PyList_SET_ITEM(list, static_cast<Py_ssize_t>(start + i), item);
+      }
+    }
+  }
+  return PyTuple_Pack(3, lists[0].get(), lists[1].get(), lists[2].get());
 }
 
 }  // namespace
