@@ -102,3 +102,21 @@ def test_class_and_property_docs():
     assert cc.Rect.x.__doc__ in ("", None)
     assert cc.Layout.axes.__doc__ in ("", None)
     assert cc.Rect.__module__ == "_corvane_core"
+
+
+@pytest.mark.parametrize(
+    "fn, text",
+    [
+        (cc.solve_layout,
+         "(width, height, nrows, ncols, cells, outer_margin=5.0, hspace=0.0, wspace=0.0, "
+         "suptitle_h=0.0, legend_w=0.0, spans=None, width_ratios=None, height_ratios=None)"),
+        (cc.nice_ticks, "(vmin, vmax, max_ticks=7)"),
+        (cc.cube_screen_bbox, "(elev, azim)"),
+        (cc.project3d, "(xs, ys, zs, elev, azim, xmin, xspan, ymin, yspan, zmin, zspan, ccx, "
+                       "ccy, scx, scy, scale)"),
+    ],
+)
+def test_signatures(fn, text):
+    import inspect
+
+    assert str(inspect.signature(fn)) == text
