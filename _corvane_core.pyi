@@ -7,3 +7,34 @@ class Scene:
     def begin_group(self, a, b, c, d, e, f, clip=None, opacity=1.0, clip_circle=None) -> Any: ...
     def end_group(self) -> Any: ...
     def to_svg(self, dpi=...) -> Any: ...
+
+class Rect:
+    def __init__(self, ) -> None: ...
+    x: Any
+    y: Any
+    w: Any
+    h: Any
+    x1: Any
+    y1: Any
+
+class AxesLayout:
+    def __init__(self, ) -> None: ...
+    cell: Any
+    plot: Any
+    title: Any
+    xlabel: Any
+    ylabel: Any
+    x_tick: Any
+    y_tick: Any
+    cbar: Any
+
+class Layout:
+    def __init__(self, ) -> None: ...
+    axes: Any
+    suptitle: Any
+    legend: Any
+
+def nice_ticks(vmin, vmax, max_ticks=7) -> Any: ...
+def cube_screen_bbox(elev, azim) -> Any: ...
+def project3d(xs, ys, zs, elev, azim, xmin, xspan, ymin, yspan, zmin, zspan, ccx, ccy, scx, scy, scale) -> Any: ...
+def solve_layout(width, height, nrows, ncols, cells, outer_margin=5.0, hspace=0.0, wspace=0.0, suptitle_h=0.0, legend_w=0.0, spans=None, width_ratios=None, height_ratios=None) -> Any: ...
