@@ -111,7 +111,7 @@ def test_very_small_steps_give_up_to_seventeen_decimals():
 EXTREMES = [
     # The span overflows to infinity: a step of 1 would mean ~1e308 ticks.
     ((-1e308, 1e308), (-1e308, 1e308)),
-    ((-math.ulp(0) * 0 - 1.7976931348623157e308, 1.7976931348623157e308),
+    ((-1.7976931348623157e308, 1.7976931348623157e308),
      (-1.7976931348623157e308, 1.7976931348623157e308)),
     # Multiples of the step beyond 2^53: a float counter increased by 1.0 never moves.
     ((2.0**60, 2.0**60 + 1024, 1000), (2.0**60, 2.0**60 + 1024)),
