@@ -13,10 +13,10 @@ namespace {
 // clang-format off
 // Module functions, in registration order. A commented line is a function not built yet.
 const Entry* const FUNCTIONS[] = {
-    // &NICE_TICKS,
-    // &CUBE_SCREEN_BBOX,
-    // &PROJECT3D,
-    // &SOLVE_LAYOUT,
+    &NICE_TICKS,
+    &CUBE_SCREEN_BBOX,
+    &PROJECT3D,
+    &SOLVE_LAYOUT,
     // &DATA_RANGE,
     // &POSITIVE_RANGE,
     // &PAIRED_RANGE,
@@ -124,9 +124,9 @@ std::vector<PyMethodDef> module_function_table() {
 const std::vector<ClassEntry>& module_classes() {
   static const std::vector<ClassEntry> classes = {
       {"Scene", &scene_type_create},
-      // {"Rect", &rect_type_create},
-      // {"AxesLayout", &axes_layout_type_create},
-      // {"Layout", &layout_type_create},
+      {"Rect", &rect_type_create},
+      {"AxesLayout", &axes_layout_type_create},
+      {"Layout", &layout_type_create},
   };
   return classes;
 }
