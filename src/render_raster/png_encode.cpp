@@ -1,0 +1,309 @@
+// PNG encoding: chunk writer, adaptive row filters and the piecewise parallel deflate.
+#include "render_raster/png_encode.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "core/errors.h"
+#include "core/pool.h"
+
+namespace corvane::png {
+
+namespace {
+
+constexpr std::uint8_t SIGNATURE[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+// Bytes of filtered image per independently deflated piece.
+constexpr std::size_t PIECE = 262144;
+// Rows filtered by one pool task.
+constexpr std::size_t ROWS_PER_TASK = 64;
+
+void put_u32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  out.push_back(static_cast<std::uint8_t>(v >> 24));
+  out.push_back(static_cast<std::uint8_t>(v >> 16));
+  out.push_back(static_cast<std::uint8_t>(v >> 8));
+  out.push_back(static_cast<std::uint8_t>(v));
+}
+
+void put_u16(std::vector<std::uint8_t>& out, std::uint16_t v) {
+  out.push_back(static_cast<std::uint8_t>(v >> 8));
+  out.push_back(static_cast<std::uint8_t>(v));
+}
+
+// ----------------------------------------------------------------------------
+// Row filters
+// ----------------------------------------------------------------------------
+
+inline std::uint8_t paeth(int a, int b, int c) {
+  const int p = a + b - c;
+  const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+  if (pa <= pb && pa <= pc) return static_cast<std::uint8_t>(a);
+  if (pb <= pc) return static_cast<std::uint8_t>(b);
+  return static_cast<std::uint8_t>(c);
+}
+
+// The filtered byte of filter `type` at position i.
+inline std::uint8_t filtered(int type, const std::uint8_t* x, const std::uint8_t* p,
+                             std::size_t i) {
+  const int a = i >= 4 ? x[i - 4] : 0;
+  const int b = p[i];
+  const int c = i >= 4 ? p[i - 4] : 0;
+  switch (type) {
+    case 0:
+      return x[i];
+    case 1:
+      return static_cast<std::uint8_t>(x[i] - a);
+    case 2:
+      return static_cast<std::uint8_t>(x[i] - b);
+    case 3:
+      return static_cast<std::uint8_t>(x[i] - ((a + b) >> 1));
+    default:
+      return static_cast<std::uint8_t>(x[i] - paeth(a, b, c));
+  }
+}
+
+inline std::uint64_t cost(std::uint8_t v) {
+  return v < 128 ? v : 256 - v;
+}
+
+// Writes the type byte and the filtered row with the smallest sum of absolute signed bytes;
+// ties go to the lower filter number.
+void filter_row(const std::uint8_t* x, const std::uint8_t* p, std::size_t stride,
+                std::uint8_t* out) {
+  std::uint64_t score[5] = {0, 0, 0, 0, 0};
+  for (std::size_t i = 0; i < stride; ++i) {
+    const int a = i >= 4 ? x[i - 4] : 0;
+    const int b = p[i];
+    const int c = i >= 4 ? p[i - 4] : 0;
+    score[0] += cost(x[i]);
+    score[1] += cost(static_cast<std::uint8_t>(x[i] - a));
+    score[2] += cost(static_cast<std::uint8_t>(x[i] - b));
+    score[3] += cost(static_cast<std::uint8_t>(x[i] - ((a + b) >> 1)));
+    score[4] += cost(static_cast<std::uint8_t>(x[i] - paeth(a, b, c)));
+  }
+  int best = 0;
+  for (int t = 1; t < 5; ++t) {
+    if (score[t] < score[best]) best = t;
+  }
+  out[0] = static_cast<std::uint8_t>(best);
+  if (best == 0) {
+    std::memcpy(out + 1, x, stride);
+    return;
+  }
+  for (std::size_t i = 0; i < stride; ++i) out[1 + i] = filtered(best, x, p, i);
+}
+
+std::vector<std::uint8_t> filter_scanlines(const std::uint8_t* pixels, std::size_t stride,
+                                           std::uint32_t height) {
+  const std::size_t row_out = stride + 1;
+  std::vector<std::uint8_t> out(row_out * height);
+  const std::vector<std::uint8_t> zeros(stride, 0);
+  const std::size_t tasks = (height + ROWS_PER_TASK - 1) / ROWS_PER_TASK;
+  parallel_for(tasks, [&](std::size_t t) {
+    const std::size_t r0 = t * ROWS_PER_TASK;
+    const std::size_t r1 = std::min<std::size_t>(height, r0 + ROWS_PER_TASK);
+    for (std::size_t r = r0; r < r1; ++r) {
+      const std::uint8_t* above = r == 0 ? zeros.data() : pixels + (r - 1) * stride;
+      filter_row(pixels + r * stride, above, stride, out.data() + r * row_out);
+    }
+  });
+  return out;
+}
+
+// ----------------------------------------------------------------------------
+// Piecewise deflate
+// ----------------------------------------------------------------------------
+
+struct Piece {
+  std::vector<std::uint8_t> data;
+  std::uint32_t adler = 1;
+  std::size_t length = 0;
+};
+
+Piece deflate_piece(const std::uint8_t* in, std::size_t n, bool last) {
+  Piece piece;
+  piece.length = n;
+  piece.adler = static_cast<std::uint32_t>(adler32(1, in, static_cast<uInt>(n)));
+  z_stream zs{};
+  if (deflateInit2(&zs, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    throw_internal_error("deflate could not be initialised");
+  }
+  piece.data.resize(n + n / 64 + 128);
+  zs.next_in = const_cast<Bytef*>(in);
+  zs.avail_in = static_cast<uInt>(n);
+  const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
+  std::size_t produced = 0;
+  for (;;) {
+    zs.next_out = piece.data.data() + produced;
+    zs.avail_out = static_cast<uInt>(piece.data.size() - produced);
+    const int rc = deflate(&zs, flush);
+    produced = piece.data.size() - zs.avail_out;
+    if (rc == Z_STREAM_ERROR) {
+      deflateEnd(&zs);
+      throw_internal_error("deflate failed");
+    }
+    // Done when the input is consumed and the flush completed with room to spare.
+    const bool finished = last ? rc == Z_STREAM_END : (zs.avail_in == 0 && zs.avail_out > 0);
+    if (finished) break;
+    piece.data.resize(piece.data.size() * 2);
+  }
+  deflateEnd(&zs);
+  piece.data.resize(produced);
+  return piece;
+}
+
+}  // namespace
+
+// ----------------------------------------------------------------------------
+// Chunks
+// ----------------------------------------------------------------------------
+
+void write_chunk(std::vector<std::uint8_t>& out, const char (&type)[5], const std::uint8_t* data,
+                 std::size_t size) {
+  put_u32(out, static_cast<std::uint32_t>(size));
+  const std::size_t type_at = out.size();
+  out.insert(out.end(), type, type + 4);
+  if (size) out.insert(out.end(), data, data + size);
+  uLong crc = crc32(0, out.data() + type_at, 4);
+  if (size) crc = crc32_z(crc, data, size);
+  put_u32(out, static_cast<std::uint32_t>(crc));
+}
+
+void write_ihdr(std::vector<std::uint8_t>& out, std::uint32_t width, std::uint32_t height) {
+  std::vector<std::uint8_t> d;
+  put_u32(d, width);
+  put_u32(d, height);
+  d.insert(d.end(), {8, 6, 0, 0, 0});
+  write_chunk(out, "IHDR", d.data(), d.size());
+}
+
+void write_phys(std::vector<std::uint8_t>& out, std::uint32_t ppm) {
+  std::vector<std::uint8_t> d;
+  put_u32(d, ppm);
+  put_u32(d, ppm);
+  d.push_back(1);
+  write_chunk(out, "pHYs", d.data(), d.size());
+}
+
+void write_fctl(std::vector<std::uint8_t>& out, std::uint32_t sequence, std::uint32_t width,
+                std::uint32_t height, std::uint16_t delay_num, std::uint16_t delay_den) {
+  std::vector<std::uint8_t> d;
+  put_u32(d, sequence);
+  put_u32(d, width);
+  put_u32(d, height);
+  put_u32(d, 0);
+  put_u32(d, 0);
+  put_u16(d, delay_num);
+  put_u16(d, delay_den);
+  d.push_back(0);
+  d.push_back(0);
+  write_chunk(out, "fcTL", d.data(), d.size());
+}
+
+std::uint32_t ppm_from_dpi(double dpi) {
+  const double ppm = std::round(dpi / 0.0254);
+  if (!(ppm > 0)) return 0;  // also NaN
+  if (ppm >= 4294967295.0) return 4294967295u;
+  return static_cast<std::uint32_t>(ppm);
+}
+
+std::optional<std::string> check_frame_len(std::size_t len, std::size_t stride, std::uint32_t width,
+                                           std::uint32_t height, bool is_frame, std::size_t index) {
+  const std::size_t expected = stride * height;
+  if (len == expected) return std::nullopt;
+  const std::string label = is_frame ? "frame " + std::to_string(index) : "pixel buffer";
+  return label + " is " + std::to_string(len) + " bytes, expected " + std::to_string(expected) +
+         " for " + std::to_string(width) + " x " + std::to_string(height);
+}
+
+// ----------------------------------------------------------------------------
+// Streams and files
+// ----------------------------------------------------------------------------
+
+std::vector<std::uint8_t> frame_zlib(const std::uint8_t* pixels, std::size_t stride,
+                                     std::uint32_t height) {
+  const std::vector<std::uint8_t> filtered = filter_scanlines(pixels, stride, height);
+  const std::size_t total = filtered.size();
+  // An empty image still needs one (empty, final) piece to make a valid stream.
+  const std::size_t n = std::max<std::size_t>(1, (total + PIECE - 1) / PIECE);
+  std::vector<Piece> pieces = parallel_map<Piece>(n, [&](std::size_t k) {
+    const std::size_t at = k * PIECE;
+    const std::size_t len = std::min(PIECE, total - std::min(total, at));
+    return deflate_piece(filtered.data() + std::min(total, at), len, k + 1 == n);
+  });
+  std::size_t size = 6;
+  for (const Piece& p : pieces) size += p.data.size();
+  std::vector<std::uint8_t> out;
+  out.reserve(size);
+  out.push_back(0x78);
+  out.push_back(0x9C);
+  uLong adler = 1;
+  for (const Piece& p : pieces) {
+    out.insert(out.end(), p.data.begin(), p.data.end());
+    adler = adler32_combine(adler, p.adler, static_cast<z_off_t>(p.length));
+  }
+  put_u32(out, static_cast<std::uint32_t>(adler));
+  return out;
+}
+
+std::vector<std::uint8_t> encode_png(const std::uint8_t* rgba, std::size_t rgba_len,
+                                     std::uint32_t width, std::uint32_t height,
+                                     std::optional<std::uint32_t> ppm) {
+  if (width == 0 || height == 0 || width > 0x7FFFFFFFu || height > 0x7FFFFFFFu) {
+    throw_internal_error("png header: invalid image size " + std::to_string(width) + " x " +
+                         std::to_string(height));
+  }
+  const std::size_t stride = static_cast<std::size_t>(width) * 4;
+  if (auto message = check_frame_len(rgba_len, stride, width, height, false, 0)) {
+    throw_internal_error("png data: " + *message);
+  }
+  std::vector<std::uint8_t> z = frame_zlib(rgba, stride, height);
+  std::vector<std::uint8_t> out;
+  out.reserve(z.size() + 128);
+  out.insert(out.end(), std::begin(SIGNATURE), std::end(SIGNATURE));
+  write_ihdr(out, width, height);
+  if (ppm) write_phys(out, *ppm);
+  write_chunk(out, "IDAT", z.data(), z.size());
+  write_chunk(out, "IEND", nullptr, 0);
+  return out;
+}
+
+std::vector<std::uint8_t> encode_apng(const std::vector<const std::uint8_t*>& frames,
+                                      std::uint32_t width, std::uint32_t height, std::uint32_t ppm,
+                                      std::uint16_t delay_num, std::uint16_t delay_den,
+                                      std::uint32_t num_plays) {
+  const std::size_t stride = static_cast<std::size_t>(width) * 4;
+  std::vector<std::vector<std::uint8_t>> streams = parallel_map<std::vector<std::uint8_t>>(
+      frames.size(), [&](std::size_t k) { return frame_zlib(frames[k], stride, height); });
+  std::size_t size = 128;
+  for (const auto& s : streams) size += s.size() + 64;
+  std::vector<std::uint8_t> out;
+  out.reserve(size);
+  out.insert(out.end(), std::begin(SIGNATURE), std::end(SIGNATURE));
+  write_ihdr(out, width, height);
+  write_phys(out, ppm);
+  std::vector<std::uint8_t> actl;
+  put_u32(actl, static_cast<std::uint32_t>(frames.size()));
+  put_u32(actl, num_plays);
+  write_chunk(out, "acTL", actl.data(), actl.size());
+  std::vector<std::uint8_t> fdat;
+  for (std::size_t k = 0; k < streams.size(); ++k) {
+    if (k == 0) {
+      write_fctl(out, 0, width, height, delay_num, delay_den);
+      write_chunk(out, "IDAT", streams[0].data(), streams[0].size());
+      continue;
+    }
+    const auto seq = static_cast<std::uint32_t>(2 * k);
+    write_fctl(out, seq - 1, width, height, delay_num, delay_den);
+    fdat.clear();
+    put_u32(fdat, seq);
+    fdat.insert(fdat.end(), streams[k].begin(), streams[k].end());
+    write_chunk(out, "fdAT", fdat.data(), fdat.size());
+  }
+  write_chunk(out, "IEND", nullptr, 0);
+  return out;
+}
+
+}  // namespace corvane::png

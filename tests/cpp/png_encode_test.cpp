@@ -1,0 +1,144 @@
+// The PNG encoder: filter choice, piecewise deflate framing and the APNG chunk sequence.
+#include <zlib.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "render_raster/png_encode.h"
+
+namespace corvane::png {
+namespace {
+
+std::vector<std::uint8_t> inflate_all(const std::vector<std::uint8_t>& z, std::size_t expected) {
+  std::vector<std::uint8_t> out(expected + 16);
+  uLongf len = static_cast<uLongf>(out.size());
+  EXPECT_EQ(uncompress(out.data(), &len, z.data(), static_cast<uLong>(z.size())), Z_OK);
+  out.resize(len);
+  return out;
+}
+
+// Undoes the row filters, to compare with the source pixels.
+std::vector<std::uint8_t> unfilter(const std::vector<std::uint8_t>& f, std::size_t stride,
+                                   std::size_t height) {
+  std::vector<std::uint8_t> out(stride * height);
+  for (std::size_t r = 0; r < height; ++r) {
+    const std::uint8_t type = f[r * (stride + 1)];
+    const std::uint8_t* in = &f[r * (stride + 1) + 1];
+    std::uint8_t* x = &out[r * stride];
+    const std::uint8_t* p = r ? &out[(r - 1) * stride] : nullptr;
+    for (std::size_t i = 0; i < stride; ++i) {
+      const int a = i >= 4 ? x[i - 4] : 0, b = p ? p[i] : 0, c = (p && i >= 4) ? p[i - 4] : 0;
+      int pred = 0;
+      switch (type) {
+        case 1:
+          pred = a;
+          break;
+        case 2:
+          pred = b;
+          break;
+        case 3:
+          pred = (a + b) / 2;
+          break;
+        case 4: {
+          const int pp = a + b - c, pa = std::abs(pp - a), pb = std::abs(pp - b),
+                    pc = std::abs(pp - c);
+          pred = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
+          break;
+        }
+      }
+      x[i] = static_cast<std::uint8_t>(in[i] + pred);
+    }
+  }
+  return out;
+}
+
+TEST(png_encode_test, pieces_around_the_boundary_join_into_one_stream) {
+  std::mt19937 rng(3);
+  const std::uint32_t width = 64;  // a filtered row is 257 bytes
+  for (std::uint32_t height : {1u, 1020u, 1021u, 2100u}) {
+    std::vector<std::uint8_t> px(width * 4 * height);
+    for (auto& v : px) v = static_cast<std::uint8_t>(rng() % 7 == 0 ? rng() : 40);
+    const auto z = frame_zlib(px.data(), width * 4, height);
+    ASSERT_EQ(z[0], 0x78);
+    ASSERT_EQ(z[1], 0x9C);
+    const std::size_t filtered_size = static_cast<std::size_t>(height) * (width * 4 + 1);
+    const auto f = inflate_all(z, filtered_size);  // uncompress checks the Adler-32 too
+    ASSERT_EQ(f.size(), filtered_size) << height;
+    EXPECT_EQ(unfilter(f, width * 4, height), px) << height;
+  }
+}
+
+TEST(png_encode_test, uniform_colour_rows_choose_sub_then_up) {
+  const std::uint32_t w = 5, h = 3;
+  std::vector<std::uint8_t> px;
+  for (std::uint32_t i = 0; i < w * h; ++i) px.insert(px.end(), {10, 20, 30, 255});
+  const auto f = inflate_all(frame_zlib(px.data(), w * 4, h), h * (w * 4 + 1));
+  EXPECT_EQ(f[0], 1);
+  EXPECT_EQ(f[w * 4 + 1], 2);
+  EXPECT_EQ(f[2 * (w * 4 + 1)], 2);
+  std::vector<std::uint8_t> zeros(w * 4 * h, 0);
+  const auto fz = inflate_all(frame_zlib(zeros.data(), w * 4, h), h * (w * 4 + 1));
+  for (std::uint32_t r = 0; r < h; ++r) EXPECT_EQ(fz[r * (w * 4 + 1)], 0);
+}
+
+std::vector<std::string> chunk_types(const std::vector<std::uint8_t>& file) {
+  std::vector<std::string> types;
+  std::size_t at = 8;
+  while (at + 8 <= file.size()) {
+    const std::uint32_t len =
+        (file[at] << 24) | (file[at + 1] << 16) | (file[at + 2] << 8) | file[at + 3];
+    types.emplace_back(reinterpret_cast<const char*>(&file[at + 4]), 4);
+    at += 12 + len;
+  }
+  EXPECT_EQ(at, file.size());
+  return types;
+}
+
+TEST(png_encode_test, single_image_chunk_order) {
+  const std::vector<std::uint8_t> px = {1, 2, 3, 4};
+  EXPECT_EQ(chunk_types(encode_png(px.data(), px.size(), 1, 1, ppm_from_dpi(200))),
+            (std::vector<std::string>{"IHDR", "pHYs", "IDAT", "IEND"}));
+  EXPECT_EQ(chunk_types(encode_png(px.data(), px.size(), 1, 1, std::nullopt)),
+            (std::vector<std::string>{"IHDR", "IDAT", "IEND"}));
+  EXPECT_EQ(ppm_from_dpi(200), 7874u);
+}
+
+TEST(png_encode_test, bad_sizes_are_reported) {
+  const std::vector<std::uint8_t> px(16, 0);
+  EXPECT_THROW(encode_png(px.data(), px.size(), 0, 0, std::nullopt), std::exception);
+  EXPECT_THROW(encode_png(px.data(), px.size() - 1, 2, 2, std::nullopt), std::exception);
+  EXPECT_EQ(*check_frame_len(39999, 400, 100, 100, true, 1),
+            "frame 1 is 39999 bytes, expected 40000 for 100 x 100");
+  EXPECT_EQ(*check_frame_len(3, 4, 1, 1, false, 0),
+            "pixel buffer is 3 bytes, expected 4 for 1 x 1");
+  EXPECT_FALSE(check_frame_len(4, 4, 1, 1, false, 0));
+}
+
+TEST(png_encode_test, apng_sequence_numbers) {
+  std::vector<std::uint8_t> a(4, 1), b(4, 2), c(4, 3);
+  const auto file = encode_apng({a.data(), b.data(), c.data()}, 1, 1, 7874, 1, 10, 0);
+  EXPECT_EQ(chunk_types(file), (std::vector<std::string>{"IHDR", "pHYs", "acTL", "fcTL", "IDAT",
+                                                         "fcTL", "fdAT", "fcTL", "fdAT", "IEND"}));
+  // Sequence numbers of fcTL/fdAT chunks in file order: 0, 1, 2, 3, 4.
+  std::vector<std::uint32_t> seq;
+  std::size_t at = 8;
+  while (at + 8 <= file.size()) {
+    const std::uint32_t len =
+        (file[at] << 24) | (file[at + 1] << 16) | (file[at + 2] << 8) | file[at + 3];
+    const std::string type(reinterpret_cast<const char*>(&file[at + 4]), 4);
+    if (type == "fcTL" || type == "fdAT") {
+      const std::uint8_t* d = &file[at + 8];
+      seq.push_back((d[0] << 24) | (d[1] << 16) | (d[2] << 8) | d[3]);
+    }
+    if (type == "acTL") EXPECT_EQ(file[at + 11], 3);
+    at += 12 + len;
+  }
+  EXPECT_EQ(seq, (std::vector<std::uint32_t>{0, 1, 2, 3, 4}));
+}
+
+}  // namespace
+}  // namespace corvane::png
