@@ -7,8 +7,7 @@ W, H = 480, 360
 X0, Y0, PW, PH = 40, 20, 400, 300
 GW, GH = 64, 48  # grid samples
 UPSAMPLE = 4
-BANDS = [(49, 54, 149), (69, 117, 180), (116, 173, 209), (171, 217, 233), (254, 224, 144),
-         (253, 174, 97), (244, 109, 67), (215, 48, 39)]
+NBANDS = 8
 
 
 def field():
@@ -25,8 +24,10 @@ def field():
 def build():
     values = field()
     lo, hi = cc.data_range(values)
-    edges = [lo + (hi - lo) * k / len(BANDS) for k in range(len(BANDS) + 1)]
-    lut = bytes(c for rgb in BANDS for c in rgb + (255,))
+    edges = [lo + (hi - lo) * k / NBANDS for k in range(NBANDS + 1)]
+    # Each band takes the colormap entry at its middle.
+    table = cc.colormap_table("RdYlBu_r")
+    lut = bytes(c for k in range(NBANDS) for c in tuple(table[(2 * k + 1) * 256 // (2 * NBANDS)]) + (255,))
     rgba, iw, ih = cc.contourf_image(values, GW, GH, edges, lut, UPSAMPLE)
 
     s = cc.Scene(W, H)

@@ -6,15 +6,12 @@ import _corvane_core as cc
 
 W, H = 480, 360
 X0, Y0, PW, PH = 40, 20, 400, 320
-STOPS = [(68, 1, 84), (59, 82, 139), (33, 145, 140), (94, 201, 98), (253, 231, 37)]
+TABLE = cc.colormap_table("viridis")
 
 
 def shade(t):
-    """A dark-to-bright ramp through a few fixed stops, t in [0, 1]."""
-    t = min(max(t, 0.0), 1.0) * (len(STOPS) - 1)
-    i = min(int(t), len(STOPS) - 2)
-    f = t - i
-    return tuple(round(a + (b - a) * f) for a, b in zip(STOPS[i], STOPS[i + 1])) + (255,)
+    """The colormap entry for t in [0, 1]."""
+    return tuple(TABLE[min(max(int(t * 255 + 0.5), 0), 255)]) + (255,)
 
 
 def points(n=20000, seed=5):

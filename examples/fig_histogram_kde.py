@@ -40,13 +40,19 @@ def build():
                    stroke_color=EDGE, stroke_width=0.5, close=True, join="miter")
     s.add_path([page(g, c) for g, c in zip(grid, curve)], stroke_color=CURVE, stroke_width=1.5)
     s.end_group()
-    # Frame and ticks at whole numbers.
+    # Frame and labelled ticks on both axes.
     s.add_path([(X0, Y0), (X0 + PW, Y0), (X0 + PW, Y0 + PH), (X0, Y0 + PH)], stroke_color=INK,
                close=True, join="miter")
-    for t in range(int(lo), int(hi) + 1):
-        if lo <= t <= hi:
-            x = X0 + (t - lo) * ax
-            s.add_path([(x, Y0 + PH), (x, Y0 + PH + 5)], stroke_color=INK)
+    for value, label in cc.nice_ticks(lo, hi):
+        if lo <= value <= hi:
+            x, y = page(value, 0)
+            s.add_path([(x, y), (x, y + 4)], stroke_color=INK)
+            s.add_text(x - s.measure_text(label, 9) / 2, y + 14, label, 9, color=INK)
+    for value, label in cc.nice_ticks(0, ymax, 5):
+        if value <= ymax:
+            x, y = page(lo, value)
+            s.add_path([(x - 4, y), (x, y)], stroke_color=INK)
+            s.add_text(x - 6 - s.measure_text(label, 9), y + 3, label, 9, color=INK)
     return s
 
 
