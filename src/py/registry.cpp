@@ -82,7 +82,7 @@ const Entry* const SCENE_METHODS[] = {
     // &TEXT_DECORATIONS,
     // &TO_PDF,
     &TO_SVG,
-    // &TO_PNG,
+    &TO_PNG,
 };
 
 // Doc strings live as long as the process: "<signature>\n--\n\n<description>".
