@@ -221,16 +221,37 @@ std::optional<Outline> stroke_transformed(Source& source, const StrokeStyle& sty
 
 // Rasterizes the edges of `o` that can reach the canvas rows and calls
 // `span(y, x, len, covers)` for every covered run inside the canvas.
+// Feeds the part of edge a -> b that lies in rows [lo, hi]; the direction is kept for the
+// winding. The cut points depend only on the edge and the row, never on who draws them.
+inline void edge_between(Painter& p, double ax, double ay, double bx, double by, double lo,
+                         double hi) {
+  const bool down = ay < by;
+  const double y_min = down ? ay : by, y_max = down ? by : ay;
+  const double top = std::max(y_min, lo), bottom = std::min(y_max, hi);
+  if (!(top < bottom)) return;  // horizontal, or only touching these rows
+  const double slope = (bx - ax) / (by - ay);
+  const double x_top = top == ay ? ax : top == by ? bx : ax + (top - ay) * slope;
+  const double x_bottom = bottom == ay ? ax : bottom == by ? bx : ax + (bottom - ay) * slope;
+  if (down) {
+    p.ras.edge_d(x_top, top, x_bottom, bottom);
+  } else {
+    p.ras.edge_d(x_bottom, bottom, x_top, top);
+  }
+}
+
+// Rasterizes `o` in the canvas rows and calls `span(y, x, len, covers)` for every covered run.
+// Every edge is cut at the rows of the page's band grid and each band gets only its pieces, so
+// a page drawn in one band and the same page drawn band by band rasterize identical pieces.
 template <class SpanFn>
 void sweep(Painter& p, const Canvas& canvas, const Outline& o, WindingRule rule, SpanFn&& span) {
-  const int r0 = canvas.row0, r1 = canvas.row0 + canvas.rows;
-  if (o.starts.size() < 2 || o.y_hi < r0 - 1 || o.y_lo > r1 + 1) return;
+  const int r0 = canvas.row0;
+  const int r1 = static_cast<int>(std::min<double>(canvas.row0 + canvas.rows, COORD_LIMIT));
+  if (o.starts.size() < 2 || r0 >= r1 || o.y_hi < r0 || o.y_lo > r1) return;
   auto& ras = p.ras;
   ras.reset();
   ras.filling_rule(rule == WindingRule::EvenOdd ? agg::fill_even_odd : agg::fill_non_zero);
-  // The same box for every band: edges are clipped identically wherever they are drawn.
-  ras.clip_box(0, 0, std::min<double>(canvas.width, COORD_LIMIT),
-               std::min<double>(canvas.page_height, COORD_LIMIT));
+  ras.clip_box(0, r0, std::min<double>(canvas.width, COORD_LIMIT), r1);
+  const double grid = canvas.grid_rows;
   const double* xy = o.xy.data();
   for (std::size_t i = 0; i + 1 < o.starts.size(); ++i) {
     const std::uint32_t s = o.starts[i], e = o.starts[i + 1];
@@ -238,13 +259,24 @@ void sweep(Painter& p, const Canvas& canvas, const Outline& o, WindingRule rule,
       const std::size_t c = k / OUTLINE_CHUNK;
       const std::uint32_t chunk_end =
           std::min<std::uint32_t>(e, static_cast<std::uint32_t>((c + 1) * OUTLINE_CHUNK));
-      if (o.chunk_hi[c] < r0 - 1 || o.chunk_lo[c] > r1 + 1) {
+      if (o.chunk_hi[c] <= r0 || o.chunk_lo[c] >= r1) {
         k = chunk_end;
         continue;
       }
       for (; k < chunk_end; ++k) {
         const std::uint32_t n = k + 1 < e ? k + 1 : s;
-        ras.edge_d(xy[2 * k], xy[2 * k + 1], xy[2 * n], xy[2 * n + 1]);
+        const double ax = xy[2 * k], ay = xy[2 * k + 1], bx = xy[2 * n], by = xy[2 * n + 1];
+        const double y_min = std::max<double>(std::min(ay, by), r0);
+        const double y_max = std::min<double>(std::max(ay, by), r1);
+        if (!(y_min < y_max)) continue;
+        const double g_first = std::floor(y_min / grid), g_last = std::floor(y_max / grid);
+        if (g_first == g_last) {
+          edge_between(p, ax, ay, bx, by, g_first * grid, g_first * grid + grid);
+          continue;
+        }
+        for (double g = g_first; g <= g_last; ++g) {
+          edge_between(p, ax, ay, bx, by, g * grid, g * grid + grid);
+        }
       }
     }
   }

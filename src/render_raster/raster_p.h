@@ -24,6 +24,7 @@ struct Canvas {
   std::uint32_t page_height = 0;
   int row0 = 0;
   int rows = 0;
+  std::uint32_t grid_rows = 32;  ///< band height of the page's band layout, used or not
 
   /// The first byte of page row `y` (row0 <= y < row0 + rows).
   std::uint8_t* row(int y) const { return data + static_cast<std::size_t>(y - row0) * width * 4; }
@@ -44,7 +45,7 @@ struct Mask {
 };
 
 /// Edges per culling chunk of an `Outline`.
-inline constexpr std::uint32_t OUTLINE_CHUNK = 64;
+inline constexpr std::uint32_t OUTLINE_CHUNK = 16;
 
 /// A path flattened, stroked and transformed to device pixels: closed polygons whose edges are
 /// grouped in chunks with their row range, so a band feeds the rasterizer only the edges that
@@ -53,7 +54,7 @@ inline constexpr std::uint32_t OUTLINE_CHUNK = 64;
 struct Outline {
   std::vector<double> xy;             ///< x, y of every vertex
   std::vector<std::uint32_t> starts;  ///< polygon i is vertices [starts[i], starts[i + 1])
-  std::vector<double> chunk_lo;       ///< lowest y of the edges leaving vertices [64c, 64c + 64)
+  std::vector<double> chunk_lo;       ///< lowest y of the edges leaving vertices [16c, 16c + 16)
   std::vector<double> chunk_hi;       ///< highest y of the same edges
   double y_lo = 0.0;
   double y_hi = 0.0;

@@ -283,12 +283,17 @@ std::variant<Pixmap, std::string> render_pixmap(const Scene& scene, bool transpa
     banded = static_cast<double>(width) * height >= BAND_MIN_PIXELS && height > BAND_ROWS &&
              scene_work(scene.nodes, page) >= BAND_MIN_WORK;
   }
-  const std::uint32_t bands = banded ? (height + BAND_ROWS - 1) / BAND_ROWS : 1;
-  const std::uint32_t band_rows = (height + bands - 1) / bands;
+  // The band layout is the same whether or not the bands are drawn separately; a single band
+  // still cuts edges at its rows.
+  const std::uint32_t grid_bands = (height + BAND_ROWS - 1) / BAND_ROWS;
+  const std::uint32_t grid_rows = (height + grid_bands - 1) / grid_bands;
+  const std::uint32_t bands = banded ? grid_bands : 1;
+  const std::uint32_t band_rows = banded ? grid_rows : height;
   auto band = [&](std::uint32_t i) {
     Canvas c;
     c.width = width;
     c.page_height = height;
+    c.grid_rows = grid_rows;
     c.row0 = static_cast<int>(i * band_rows);
     c.rows = static_cast<int>(std::min(band_rows, height - i * band_rows));
     c.data = out.pixels.data() + static_cast<std::size_t>(c.row0) * width * 4;
