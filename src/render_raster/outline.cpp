@@ -239,7 +239,8 @@ inline void edge_between(Painter& p, double ax, double ay, double bx, double by,
   }
 }
 
-// Rasterizes `o` in the canvas rows and calls `span(y, x, len, covers)` for every covered run.
+// Rasterizes `o` in the canvas rows and calls `span(y, x, len, covers, solid)` for every
+// covered run; a solid run has the single cover value covers[0].
 // Every edge is cut at the rows of the page's band grid and each band gets only its pieces, so
 // a page drawn in one band and the same page drawn band by band rasterize identical pieces.
 template <class SpanFn>
@@ -292,15 +293,17 @@ void sweep(Painter& p, const Canvas& canvas, const Outline& o, WindingRule rule,
     auto it = p.sl.begin();
     for (unsigned n = p.sl.num_spans(); n > 0; --n, ++it) {
       int x = it->x;
-      int len = it->len;
+      // A negative length marks a solid run: one cover value for all its pixels.
+      const bool solid = it->len < 0;
+      int len = solid ? -it->len : it->len;
       const std::uint8_t* covers = it->covers;
       if (x < 0) {
-        covers -= x;
+        if (!solid) covers -= x;
         len += x;
         x = 0;
       }
       len = std::min(len, width - x);
-      if (len > 0) span(y, x, len, covers);
+      if (len > 0) span(y, x, len, covers, solid);
     }
   }
 }
@@ -345,34 +348,56 @@ void paint(Painter& painter, const Canvas& canvas, const Outline& outline, Windi
   agg::rgba8 c(color.r, color.g, color.b, color.a);
   c.premultiply();
   using Blender = agg::blender_rgba_pre<agg::rgba8, agg::order_rgba>;
-  sweep(painter, canvas, outline, rule, [&](int y, int x, int len, const std::uint8_t* covers) {
-    if (mask) {
-      painter.covers.resize(static_cast<std::size_t>(len));
-      const std::uint8_t* m = mask->row(y) + x;
-      for (int i = 0; i < len; ++i) painter.covers[i] = mul255(covers[i], m[i]);
-      covers = painter.covers.data();
-    }
-    std::uint8_t* px = canvas.row(y) + static_cast<std::size_t>(x) * 4;
-    for (int i = 0; i < len; ++i, px += 4) {
-      const std::uint8_t cv = covers[i];
-      if (cv == 0) continue;
-      if (cv == 255 && c.a == 255) {
-        px[0] = c.r;
-        px[1] = c.g;
-        px[2] = c.b;
-        px[3] = 255;
-      } else {
-        Blender::blend_pix(px, c.r, c.g, c.b, c.a, cv);
-      }
-    }
-  });
+  sweep(painter, canvas, outline, rule,
+        [&](int y, int x, int len, const std::uint8_t* covers, bool solid) {
+          std::uint8_t* px = canvas.row(y) + static_cast<std::size_t>(x) * 4;
+          if (mask) {
+            painter.covers.resize(static_cast<std::size_t>(len));
+            const std::uint8_t* m = mask->row(y) + x;
+            for (int i = 0; i < len; ++i) painter.covers[i] = mul255(covers[solid ? 0 : i], m[i]);
+            covers = painter.covers.data();
+          } else if (solid) {
+            const std::uint8_t cv = covers[0];
+            if (cv == 255 && c.a == 255) {
+              for (int i = 0; i < len; ++i, px += 4) {
+                px[0] = c.r;
+                px[1] = c.g;
+                px[2] = c.b;
+                px[3] = 255;
+              }
+            } else if (cv == 255) {
+              for (int i = 0; i < len; ++i, px += 4) Blender::blend_pix(px, c.r, c.g, c.b, c.a);
+            } else {
+              for (int i = 0; i < len; ++i, px += 4) Blender::blend_pix(px, c.r, c.g, c.b, c.a, cv);
+            }
+            return;
+          }
+          for (int i = 0; i < len; ++i, px += 4) {
+            const std::uint8_t cv = covers[i];
+            if (cv == 0) continue;
+            if (cv == 255 && c.a == 255) {
+              px[0] = c.r;
+              px[1] = c.g;
+              px[2] = c.b;
+              px[3] = 255;
+            } else {
+              Blender::blend_pix(px, c.r, c.g, c.b, c.a, cv);
+            }
+          }
+        });
 }
 
 void cover(Painter& painter, const Canvas& canvas, const Outline& outline, WindingRule rule,
            Mask& mask) {
-  sweep(painter, canvas, outline, rule, [&](int y, int x, int len, const std::uint8_t* covers) {
-    std::copy(covers, covers + len, mask.row(y) + x);
-  });
+  sweep(painter, canvas, outline, rule,
+        [&](int y, int x, int len, const std::uint8_t* covers, bool solid) {
+          std::uint8_t* m = mask.row(y) + x;
+          if (solid) {
+            std::fill(m, m + len, covers[0]);
+          } else {
+            std::copy(covers, covers + len, m);
+          }
+        });
 }
 
 }  // namespace corvane::raster

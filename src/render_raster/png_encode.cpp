@@ -17,6 +17,8 @@ namespace {
 constexpr std::uint8_t SIGNATURE[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
 // Bytes of filtered image per independently deflated piece.
 constexpr std::size_t PIECE = 262144;
+// The largest chunk data the PNG format allows.
+constexpr std::size_t MAX_CHUNK = 0x7FFFFFFF;
 // Rows filtered by one pool task.
 constexpr std::size_t ROWS_PER_TASK = 64;
 
@@ -36,36 +38,14 @@ void put_u16(std::vector<std::uint8_t>& out, std::uint16_t v) {
 // Row filters
 // ----------------------------------------------------------------------------
 
-inline std::uint8_t paeth(int a, int b, int c) {
-  const int p = a + b - c;
-  const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-  if (pa <= pb && pa <= pc) return static_cast<std::uint8_t>(a);
-  if (pb <= pc) return static_cast<std::uint8_t>(b);
-  return static_cast<std::uint8_t>(c);
+inline unsigned cost(std::uint8_t v) {
+  return v < 128 ? v : 256u - v;
 }
 
-// The filtered byte of filter `type` at position i.
-inline std::uint8_t filtered(int type, const std::uint8_t* x, const std::uint8_t* p,
-                             std::size_t i) {
-  const int a = i >= 4 ? x[i - 4] : 0;
-  const int b = p[i];
-  const int c = i >= 4 ? p[i - 4] : 0;
-  switch (type) {
-    case 0:
-      return x[i];
-    case 1:
-      return static_cast<std::uint8_t>(x[i] - a);
-    case 2:
-      return static_cast<std::uint8_t>(x[i] - b);
-    case 3:
-      return static_cast<std::uint8_t>(x[i] - ((a + b) >> 1));
-    default:
-      return static_cast<std::uint8_t>(x[i] - paeth(a, b, c));
-  }
-}
-
-inline std::uint64_t cost(std::uint8_t v) {
-  return v < 128 ? v : 256 - v;
+// The Paeth predictor without branches, so that the scoring loop vectorizes.
+inline int paeth_pred(int a, int b, int c) {
+  const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+  return (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
 }
 
 // Writes the type byte and the filtered row with the smallest sum of absolute signed bytes;
@@ -73,26 +53,61 @@ inline std::uint64_t cost(std::uint8_t v) {
 void filter_row(const std::uint8_t* x, const std::uint8_t* p, std::size_t stride,
                 std::uint8_t* out) {
   std::uint64_t score[5] = {0, 0, 0, 0, 0};
-  for (std::size_t i = 0; i < stride; ++i) {
-    const int a = i >= 4 ? x[i - 4] : 0;
-    const int b = p[i];
-    const int c = i >= 4 ? p[i - 4] : 0;
+  const std::size_t head = std::min<std::size_t>(4, stride);
+  for (std::size_t i = 0; i < head; ++i) {
     score[0] += cost(x[i]);
-    score[1] += cost(static_cast<std::uint8_t>(x[i] - a));
-    score[2] += cost(static_cast<std::uint8_t>(x[i] - b));
-    score[3] += cost(static_cast<std::uint8_t>(x[i] - ((a + b) >> 1)));
-    score[4] += cost(static_cast<std::uint8_t>(x[i] - paeth(a, b, c)));
+    score[1] += cost(x[i]);
+    score[2] += cost(static_cast<std::uint8_t>(x[i] - p[i]));
+    score[3] += cost(static_cast<std::uint8_t>(x[i] - (p[i] >> 1)));
+    score[4] += cost(static_cast<std::uint8_t>(x[i] - p[i]));  // Paeth of (0, b, 0) is b
+  }
+  // Blocks of at most 2^16 bytes keep the 32-bit partial sums from overflowing.
+  for (std::size_t block = head; block < stride; block += 65536) {
+    const std::size_t end = std::min(stride, block + 65536);
+    std::uint32_t s0 = 0, s1 = 0, s2 = 0, s3 = 0, s4 = 0;
+    for (std::size_t i = block; i < end; ++i) {
+      const int xi = x[i], a = x[i - 4], b = p[i], c = p[i - 4];
+      s0 += cost(static_cast<std::uint8_t>(xi));
+      s1 += cost(static_cast<std::uint8_t>(xi - a));
+      s2 += cost(static_cast<std::uint8_t>(xi - b));
+      s3 += cost(static_cast<std::uint8_t>(xi - ((a + b) >> 1)));
+      s4 += cost(static_cast<std::uint8_t>(xi - paeth_pred(a, b, c)));
+    }
+    score[0] += s0;
+    score[1] += s1;
+    score[2] += s2;
+    score[3] += s3;
+    score[4] += s4;
   }
   int best = 0;
   for (int t = 1; t < 5; ++t) {
     if (score[t] < score[best]) best = t;
   }
   out[0] = static_cast<std::uint8_t>(best);
-  if (best == 0) {
-    std::memcpy(out + 1, x, stride);
-    return;
+  std::uint8_t* o = out + 1;
+  switch (best) {
+    case 0:
+      std::memcpy(o, x, stride);
+      return;
+    case 1:
+      for (std::size_t i = 0; i < head; ++i) o[i] = x[i];
+      for (std::size_t i = head; i < stride; ++i) o[i] = static_cast<std::uint8_t>(x[i] - x[i - 4]);
+      return;
+    case 2:
+      for (std::size_t i = 0; i < stride; ++i) o[i] = static_cast<std::uint8_t>(x[i] - p[i]);
+      return;
+    case 3:
+      for (std::size_t i = 0; i < head; ++i) o[i] = static_cast<std::uint8_t>(x[i] - (p[i] >> 1));
+      for (std::size_t i = head; i < stride; ++i) {
+        o[i] = static_cast<std::uint8_t>(x[i] - ((x[i - 4] + p[i]) >> 1));
+      }
+      return;
+    default:
+      for (std::size_t i = 0; i < head; ++i) o[i] = static_cast<std::uint8_t>(x[i] - p[i]);
+      for (std::size_t i = head; i < stride; ++i) {
+        o[i] = static_cast<std::uint8_t>(x[i] - paeth_pred(x[i - 4], p[i], p[i - 4]));
+      }
   }
-  for (std::size_t i = 0; i < stride; ++i) out[1 + i] = filtered(best, x, p, i);
 }
 
 std::vector<std::uint8_t> filter_scanlines(const std::uint8_t* pixels, std::size_t stride,
@@ -162,6 +177,10 @@ Piece deflate_piece(const std::uint8_t* in, std::size_t n, bool last) {
 
 void write_chunk(std::vector<std::uint8_t>& out, const char (&type)[5], const std::uint8_t* data,
                  std::size_t size) {
+  if (size > MAX_CHUNK) {
+    throw_internal_error(std::string("png chunk ") + type + " of " + std::to_string(size) +
+                         " bytes exceeds the format's limit");
+  }
   put_u32(out, static_cast<std::uint32_t>(size));
   const std::size_t type_at = out.size();
   out.insert(out.end(), type, type + 4);
@@ -265,7 +284,11 @@ std::vector<std::uint8_t> encode_png(const std::uint8_t* rgba, std::size_t rgba_
   out.insert(out.end(), std::begin(SIGNATURE), std::end(SIGNATURE));
   write_ihdr(out, width, height);
   if (ppm) write_phys(out, *ppm);
-  write_chunk(out, "IDAT", z.data(), z.size());
+  // A chunk holds at most 2^31 - 1 bytes; a larger stream continues in further IDAT chunks,
+  // which decoders join.
+  for (std::size_t at = 0; at < z.size(); at += MAX_CHUNK) {
+    write_chunk(out, "IDAT", z.data() + at, std::min(MAX_CHUNK, z.size() - at));
+  }
   write_chunk(out, "IEND", nullptr, 0);
   return out;
 }

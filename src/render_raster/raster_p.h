@@ -9,7 +9,7 @@
 
 #include <agg_rasterizer_scanline_aa.h>
 #include <agg_rasterizer_sl_clip.h>
-#include <agg_scanline_u.h>
+#include <agg_scanline_p.h>
 
 #include "core/scene.h"
 
@@ -75,7 +75,7 @@ struct RenderCache {
 /// Per-task rasterizer state, reused across the nodes of one band.
 struct Painter {
   agg::rasterizer_scanline_aa<agg::rasterizer_sl_clip_dbl> ras{4096};
-  agg::scanline_u8 sl;
+  agg::scanline_p8 sl;
   std::vector<std::uint8_t> covers;
 };
 
