@@ -39,4 +39,18 @@ void unpremultiply(std::vector<std::uint8_t>& pixels);
 /// the renderer's or the encoder's message.
 std::vector<std::uint8_t> to_png(const Scene& scene, double dpi, bool transparent);
 
+/// An animated GIF of the scenes rendered at `scale` on white: a local palette per frame
+/// (exact up to 256 colours, NeuQuant otherwise), `delay_cs` hundredths of a second per frame,
+/// looping forever when `infinite`. Frames render, quantize and compress in parallel. Throws
+/// a value error for no scenes, a render failure, frames over 65535 px or of unequal size.
+std::vector<std::uint8_t> scenes_to_gif(const std::vector<const Scene*>& scenes, double scale,
+                                        std::uint16_t delay_cs, bool infinite);
+
+/// An animated PNG of the scenes rendered at `dpi` (not finite or not positive means 72) on
+/// white, each frame shown delay_num / delay_den seconds, looping forever when `infinite`.
+/// Throws a value error for no scenes, a render failure or frames of unequal size.
+std::vector<std::uint8_t> scenes_to_apng(const std::vector<const Scene*>& scenes, double dpi,
+                                         std::uint16_t delay_num, std::uint16_t delay_den,
+                                         bool infinite);
+
 }  // namespace corvane::raster
