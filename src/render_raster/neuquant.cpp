@@ -37,7 +37,7 @@ class Network {
   Network() {
     for (int i = 0; i < NET_SIZE; ++i) {
       const int v = (i << (NET_BIAS_SHIFT + 8)) / NET_SIZE;
-      net_[i] = {v, v, v};
+      net_r_[i] = net_g_[i] = net_b_[i] = v;
       freq_[i] = INT_BIAS / NET_SIZE;
       bias_[i] = 0;
     }
@@ -83,8 +83,9 @@ class Network {
   std::vector<std::array<std::uint8_t, 3>> palette() const {
     std::vector<std::array<std::uint8_t, 3>> out(NET_SIZE);
     for (int i = 0; i < NET_SIZE; ++i) {
+      const int channels[3] = {net_r_[i], net_g_[i], net_b_[i]};
       for (int k = 0; k < 3; ++k) {
-        const int v = (net_[i][k] + (1 << (NET_BIAS_SHIFT - 1))) >> NET_BIAS_SHIFT;
+        const int v = (channels[k] + (1 << (NET_BIAS_SHIFT - 1))) >> NET_BIAS_SHIFT;
         out[i][k] = static_cast<std::uint8_t>(std::clamp(v, 0, 255));
       }
     }
@@ -99,54 +100,57 @@ class Network {
   }
 
   // The winning neuron for a colour: the closest one after the bias that favours neurons that
-  // rarely win; frequencies and biases move towards the winner.
+  // rarely win; frequencies and biases move towards the winner. Written as whole-array passes
+  // so that the compiler vectorizes them.
   int contest(int r, int g, int b) {
-    int best_d = 0x7FFFFFFF, best_bias_d = 0x7FFFFFFF, best = -1, best_bias = -1;
+    int dist[NET_SIZE], bias_dist[NET_SIZE];
     for (int i = 0; i < NET_SIZE; ++i) {
-      const auto& n = net_[i];
-      const int dist = std::abs(n[0] - r) + std::abs(n[1] - g) + std::abs(n[2] - b);
-      if (dist < best_d) {
-        best_d = dist;
-        best = i;
-      }
-      const int bias_dist = dist - (bias_[i] >> (INT_BIAS_SHIFT - NET_BIAS_SHIFT));
-      if (bias_dist < best_bias_d) {
-        best_bias_d = bias_dist;
-        best_bias = i;
-      }
+      dist[i] = std::abs(net_r_[i] - r) + std::abs(net_g_[i] - g) + std::abs(net_b_[i] - b);
+      bias_dist[i] = dist[i] - (bias_[i] >> (INT_BIAS_SHIFT - NET_BIAS_SHIFT));
+    }
+    for (int i = 0; i < NET_SIZE; ++i) {
       const int beta_freq = freq_[i] >> BETA_SHIFT;
       freq_[i] -= beta_freq;
       bias_[i] += beta_freq << GAMMA_SHIFT;
     }
+    const int best = first_min(dist);
     freq_[best] += BETA;
     bias_[best] -= BETA_GAMMA;
-    return best_bias;
+    return first_min(bias_dist);
+  }
+
+  static int first_min(const int (&v)[NET_SIZE]) {
+    int lowest = v[0];
+    for (int i = 1; i < NET_SIZE; ++i) lowest = std::min(lowest, v[i]);
+    int i = 0;
+    while (v[i] != lowest) ++i;
+    return i;
   }
 
   void alter_single(int alpha, int i, int r, int g, int b) {
-    auto& n = net_[i];
-    n[0] -= (alpha * (n[0] - r)) / INIT_ALPHA;
-    n[1] -= (alpha * (n[1] - g)) / INIT_ALPHA;
-    n[2] -= (alpha * (n[2] - b)) / INIT_ALPHA;
+    net_r_[i] -= (alpha * (net_r_[i] - r)) / INIT_ALPHA;
+    net_g_[i] -= (alpha * (net_g_[i] - g)) / INIT_ALPHA;
+    net_b_[i] -= (alpha * (net_b_[i] - b)) / INIT_ALPHA;
   }
 
   // Neighbours within `rad` of the winner move towards the colour, less the farther they are.
   void alter_neighbours(int rad, int i, int r, int g, int b) {
     const int lo = std::max(i - rad, -1), hi = std::min(i + rad, NET_SIZE);
-    auto pull = [&](std::array<int, 3>& n, int a) {
-      n[0] -= (a * (n[0] - r)) / ALPHA_RAD_BIAS;
-      n[1] -= (a * (n[1] - g)) / ALPHA_RAD_BIAS;
-      n[2] -= (a * (n[2] - b)) / ALPHA_RAD_BIAS;
+    auto pull = [&](int n, int a) {
+      net_r_[n] -= (a * (net_r_[n] - r)) / ALPHA_RAD_BIAS;
+      net_g_[n] -= (a * (net_g_[n] - g)) / ALPHA_RAD_BIAS;
+      net_b_[n] -= (a * (net_b_[n] - b)) / ALPHA_RAD_BIAS;
     };
     int j = i + 1, k = i - 1, m = 1;
     while (j < hi || k > lo) {
       const int a = rad_power_[m++];
-      if (j < hi) pull(net_[j++], a);
-      if (k > lo) pull(net_[k--], a);
+      if (j < hi) pull(j++, a);
+      if (k > lo) pull(k--, a);
     }
   }
 
-  std::array<std::array<int, 3>, NET_SIZE> net_;
+  // Neuron colours with NET_BIAS_SHIFT fraction bits, one array per channel.
+  int net_r_[NET_SIZE], net_g_[NET_SIZE], net_b_[NET_SIZE];
   std::array<int, NET_SIZE> freq_;
   std::array<int, NET_SIZE> bias_;
   std::array<int, NET_SIZE> rad_power_{};
