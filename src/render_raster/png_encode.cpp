@@ -42,6 +42,13 @@ inline unsigned cost(std::uint8_t v) {
   return v < 128 ? v : 256u - v;
 }
 
+// The same cost of a difference taken modulo 256, kept in 16 bits for the vector loop.
+inline std::uint16_t byte_cost(int d) {
+  const auto v = static_cast<std::uint8_t>(d);
+  const auto n = static_cast<std::uint8_t>(-v);
+  return v < n ? v : n;
+}
+
 // The Paeth predictor without branches, so that the scoring loop vectorizes.
 inline int paeth_pred(int a, int b, int c) {
   const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
@@ -61,17 +68,22 @@ void filter_row(const std::uint8_t* x, const std::uint8_t* p, std::size_t stride
     score[3] += cost(static_cast<std::uint8_t>(x[i] - (p[i] >> 1)));
     score[4] += cost(static_cast<std::uint8_t>(x[i] - p[i]));  // Paeth of (0, b, 0) is b
   }
-  // Blocks of at most 2^16 bytes keep the 32-bit partial sums from overflowing.
-  for (std::size_t block = head; block < stride; block += 65536) {
-    const std::size_t end = std::min(stride, block + 65536);
-    std::uint32_t s0 = 0, s1 = 0, s2 = 0, s3 = 0, s4 = 0;
+  // 16-bit lanes throughout (a byte costs at most 128, so 256 of them fit a 16-bit sum): the
+  // compiler runs eight or more bytes per instruction.
+  for (std::size_t block = head; block < stride; block += 256) {
+    const std::size_t end = std::min(stride, block + 256);
+    std::uint16_t s0 = 0, s1 = 0, s2 = 0, s3 = 0, s4 = 0;
     for (std::size_t i = block; i < end; ++i) {
-      const int xi = x[i], a = x[i - 4], b = p[i], c = p[i - 4];
-      s0 += cost(static_cast<std::uint8_t>(xi));
-      s1 += cost(static_cast<std::uint8_t>(xi - a));
-      s2 += cost(static_cast<std::uint8_t>(xi - b));
-      s3 += cost(static_cast<std::uint8_t>(xi - ((a + b) >> 1)));
-      s4 += cost(static_cast<std::uint8_t>(xi - paeth_pred(a, b, c)));
+      const std::int16_t xi = x[i], a = x[i - 4], b = p[i], c = p[i - 4];
+      const std::int16_t pa = static_cast<std::int16_t>(std::abs(b - c));
+      const std::int16_t pb = static_cast<std::int16_t>(std::abs(a - c));
+      const std::int16_t pc = static_cast<std::int16_t>(std::abs(a + b - 2 * c));
+      const std::int16_t pred = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
+      s0 = static_cast<std::uint16_t>(s0 + byte_cost(xi));
+      s1 = static_cast<std::uint16_t>(s1 + byte_cost(xi - a));
+      s2 = static_cast<std::uint16_t>(s2 + byte_cost(xi - b));
+      s3 = static_cast<std::uint16_t>(s3 + byte_cost(xi - ((a + b) >> 1)));
+      s4 = static_cast<std::uint16_t>(s4 + byte_cost(xi - pred));
     }
     score[0] += s0;
     score[1] += s1;

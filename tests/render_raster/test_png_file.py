@@ -127,3 +127,31 @@ def test_size_limit_raises_before_allocating():
 def test_unusable_page_size_cannot_allocate():
     with pytest.raises(ValueError, match=r"^cannot allocate a 0 x 0 px raster$"):
         core.Scene(math.nan, math.nan).to_png()
+
+
+def reference_filter_types(px):
+    """Per row, the filter with the smallest sum of |signed byte|, lower number on ties."""
+    rows = px.reshape(px.shape[0], -1).astype(np.int32)
+    out = []
+    for r in range(rows.shape[0]):
+        x = rows[r]
+        p = rows[r - 1] if r else np.zeros_like(x)
+        a = np.concatenate([np.zeros(4, np.int32), x[:-4]])
+        c = np.concatenate([np.zeros(4, np.int32), p[:-4]])
+        pa, pb, pc = np.abs(p - c), np.abs(a - c), np.abs(a + p - 2 * c)
+        paeth = np.where((pa <= pb) & (pa <= pc), a, np.where(pb <= pc, p, c))
+        candidates = [x, x - a, x - p, x - (a + p) // 2, x - paeth]
+        scores = [int(np.minimum(v % 256, 256 - v % 256).sum()) for v in candidates]
+        out.append(scores.index(min(scores)))
+    return out
+
+
+def test_row_filters_match_a_naive_reference():
+    # Translucent strokes on a transparent page give rows where every filter can win.
+    s = noisy_scene(97, 61, seed=5)
+    s.add_path([(0, 0), (97, 61), (0, 61)], close=True, fill_color=(10, 200, 90, 77))
+    png = s.to_png(dpi=150, transparent=True)
+    px = pixels(png)
+    got = filter_types(png, px.shape[1], px.shape[0])
+    assert got == reference_filter_types(px)
+    assert len(set(got)) >= 3
