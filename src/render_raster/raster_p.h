@@ -15,13 +15,12 @@
 
 namespace corvane::raster {
 
-/// Rows [row0, row0 + rows) of a page `width` pixels wide and `page_height` rows high.
+/// Rows [row0, row0 + rows) of a page `width` pixels wide.
 /// Everything is addressed in page rows, so every band maps points with the same transform
 /// and only the rows it keeps differ.
 struct Canvas {
   std::uint8_t* data = nullptr;  ///< premultiplied RGBA of row `row0`, rows packed
   std::uint32_t width = 0;
-  std::uint32_t page_height = 0;
   int row0 = 0;
   int rows = 0;
   std::uint32_t grid_rows = 32;  ///< band height of the page's band layout, used or not

@@ -292,7 +292,6 @@ std::variant<Pixmap, std::string> render_pixmap(const Scene& scene, bool transpa
   auto band = [&](std::uint32_t i) {
     Canvas c;
     c.width = width;
-    c.page_height = height;
     c.grid_rows = grid_rows;
     c.row0 = static_cast<int>(i * band_rows);
     c.rows = static_cast<int>(std::min(band_rows, height - i * band_rows));
