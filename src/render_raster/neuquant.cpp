@@ -2,7 +2,7 @@
 // plus the exact palette of frames with few colours and nearest-entry mapping.
 #include <algorithm>
 #include <cstdlib>
-#include <unordered_map>
+#include <vector>
 
 #include "render_raster/neuquant_p.h"
 
@@ -100,31 +100,26 @@ class Network {
   }
 
   // The winning neuron for a colour: the closest one after the bias that favours neurons that
-  // rarely win; frequencies and biases move towards the winner. Written as whole-array passes
-  // so that the compiler vectorizes them.
+  // rarely win; frequencies and biases move towards the winner.
+  //
+  // Each distance is packed with its index as distance × 256 + index, so one minimum finds the
+  // lowest distance and, among equals, the lowest index. |bias| < 2^31 keeps bias >> 12 within
+  // ±2^19, so the packed values stay far inside int.
   int contest(int r, int g, int b) {
-    int dist[NET_SIZE], bias_dist[NET_SIZE];
+    int best_packed = 0x7FFFFFFF, best_bias_packed = 0x7FFFFFFF;
     for (int i = 0; i < NET_SIZE; ++i) {
-      dist[i] = std::abs(net_r_[i] - r) + std::abs(net_g_[i] - g) + std::abs(net_b_[i] - b);
-      bias_dist[i] = dist[i] - (bias_[i] >> (INT_BIAS_SHIFT - NET_BIAS_SHIFT));
-    }
-    for (int i = 0; i < NET_SIZE; ++i) {
+      const int dist = std::abs(net_r_[i] - r) + std::abs(net_g_[i] - g) + std::abs(net_b_[i] - b);
+      const int bias_dist = dist - (bias_[i] >> (INT_BIAS_SHIFT - NET_BIAS_SHIFT));
+      best_packed = std::min(best_packed, dist * NET_SIZE + i);
+      best_bias_packed = std::min(best_bias_packed, bias_dist * NET_SIZE + i);
       const int beta_freq = freq_[i] >> BETA_SHIFT;
       freq_[i] -= beta_freq;
       bias_[i] += beta_freq << GAMMA_SHIFT;
     }
-    const int best = first_min(dist);
+    const int best = best_packed & (NET_SIZE - 1);
     freq_[best] += BETA;
     bias_[best] -= BETA_GAMMA;
-    return first_min(bias_dist);
-  }
-
-  static int first_min(const int (&v)[NET_SIZE]) {
-    int lowest = v[0];
-    for (int i = 1; i < NET_SIZE; ++i) lowest = std::min(lowest, v[i]);
-    int i = 0;
-    while (v[i] != lowest) ++i;
-    return i;
+    return best_bias_packed & (NET_SIZE - 1);
   }
 
   void alter_single(int alpha, int i, int r, int g, int b) {
@@ -187,33 +182,52 @@ std::vector<std::array<std::uint8_t, 3>> neuquant_palette(const std::uint8_t* rg
 IndexedFrame quantize_frame(const std::uint8_t* rgba, std::size_t pixels, int sample_factor) {
   IndexedFrame out;
   out.indices.resize(pixels);
-  // Exact path: at most 256 distinct colours keep their values.
-  std::unordered_map<std::uint32_t, std::uint8_t> exact;
+  // Exact path: at most 256 distinct colours keep their values. Open addressing over 1024
+  // slots stays sparse with 257 keys; a key carries bit 24 so that 0 marks an empty slot.
+  constexpr std::uint32_t SLOTS = 1024;
+  std::vector<std::uint32_t> keys(SLOTS, 0);
+  std::vector<std::uint8_t> values(SLOTS, 0);
   bool fits = true;
-  for (std::size_t i = 0; i < pixels; ++i) {
-    const std::uint8_t* p = rgba + i * 4;
-    auto [it, added] = exact.try_emplace(rgb_key(p), static_cast<std::uint8_t>(exact.size()));
-    if (added) {
-      if (exact.size() > 256) {
-        fits = false;
-        break;
+  std::uint32_t last_key = 0;
+  std::uint8_t last_index = 0;
+  for (std::size_t i = 0; i < pixels && fits; ++i) {
+    const std::uint32_t key = rgb_key(rgba + i * 4) | 1u << 24;
+    if (key != last_key) {
+      std::uint32_t slot = (key * 2654435761u) >> 22;
+      while (keys[slot] != 0 && keys[slot] != key) slot = (slot + 1) & (SLOTS - 1);
+      if (keys[slot] == 0) {
+        if (out.palette.size() == 256) {
+          fits = false;
+          break;
+        }
+        keys[slot] = key;
+        values[slot] = static_cast<std::uint8_t>(out.palette.size());
+        const std::uint8_t* p = rgba + i * 4;
+        out.palette.push_back({p[0], p[1], p[2]});
       }
-      out.palette.push_back({p[0], p[1], p[2]});
+      last_key = key;
+      last_index = values[slot];
     }
-    out.indices[i] = it->second;
+    out.indices[i] = last_index;
   }
   if (pixels == 0) out.palette.push_back({255, 255, 255});
   if (fits) return out;
 
   out.palette = neuquant_palette(rgba, pixels, sample_factor);
-  // Frames repeat colours heavily; remember each colour's entry.
-  std::unordered_map<std::uint32_t, std::uint8_t> memo;
-  memo.reserve(4096);
+  // Frames repeat colours heavily: a direct-mapped memo of colour -> entry, recomputed on a
+  // miss, gives the same entries as searching for every pixel.
+  constexpr std::uint32_t MEMO = 1u << 16;
+  std::vector<std::uint32_t> memo_keys(MEMO, 0);
+  std::vector<std::uint8_t> memo_values(MEMO, 0);
   for (std::size_t i = 0; i < pixels; ++i) {
     const std::uint8_t* p = rgba + i * 4;
-    auto [it, added] = memo.try_emplace(rgb_key(p), 0);
-    if (added) it->second = nearest(out.palette, p);
-    out.indices[i] = it->second;
+    const std::uint32_t key = rgb_key(p) | 1u << 24;
+    const std::uint32_t slot = (key * 2654435761u) >> 16;
+    if (memo_keys[slot] != key) {
+      memo_keys[slot] = key;
+      memo_values[slot] = nearest(out.palette, p);
+    }
+    out.indices[i] = memo_values[slot];
   }
   return out;
 }
