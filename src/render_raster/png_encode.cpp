@@ -59,6 +59,15 @@ inline int paeth_pred(int a, int b, int c) {
 // ties go to the lower filter number.
 void filter_row(const std::uint8_t* x, const std::uint8_t* p, std::size_t stride,
                 std::uint8_t* out) {
+  // A row equal to the one above (margins, flat fills) scores 0 with Up. Only None and Sub
+  // come earlier, and they score 0 only for an all-zero row, where None wins. Both outputs
+  // are all zero bytes.
+  if (std::memcmp(x, p, stride) == 0) {
+    const bool zero = std::all_of(x, x + stride, [](std::uint8_t v) { return v == 0; });
+    out[0] = zero ? 0 : 2;
+    std::memset(out + 1, 0, stride);
+    return;
+  }
   std::uint64_t score[5] = {0, 0, 0, 0, 0};
   const std::size_t head = std::min<std::size_t>(4, stride);
   for (std::size_t i = 0; i < head; ++i) {
