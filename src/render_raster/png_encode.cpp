@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "core/errors.h"
 #include "core/pool.h"
@@ -131,10 +132,17 @@ void filter_row(const std::uint8_t* x, const std::uint8_t* p, std::size_t stride
   }
 }
 
-std::vector<std::uint8_t> filter_scanlines(const std::uint8_t* pixels, std::size_t stride,
-                                           std::uint32_t height) {
+// The filtered image. Every byte is written by the row tasks, so the buffer is left
+// uninitialised: its pages are first touched in parallel instead of by a serial clear.
+struct Filtered {
+  std::unique_ptr<std::uint8_t[]> bytes;
+  std::size_t size = 0;
+};
+
+Filtered filter_scanlines(const std::uint8_t* pixels, std::size_t stride, std::uint32_t height) {
   const std::size_t row_out = stride + 1;
-  std::vector<std::uint8_t> out(row_out * height);
+  Filtered out{std::unique_ptr<std::uint8_t[]>(new std::uint8_t[row_out * height]),
+               row_out * height};
   const std::vector<std::uint8_t> zeros(stride, 0);
   const std::size_t tasks = (height + ROWS_PER_TASK - 1) / ROWS_PER_TASK;
   parallel_for(tasks, [&](std::size_t t) {
@@ -142,7 +150,7 @@ std::vector<std::uint8_t> filter_scanlines(const std::uint8_t* pixels, std::size
     const std::size_t r1 = std::min<std::size_t>(height, r0 + ROWS_PER_TASK);
     for (std::size_t r = r0; r < r1; ++r) {
       const std::uint8_t* above = r == 0 ? zeros.data() : pixels + (r - 1) * stride;
-      filter_row(pixels + r * stride, above, stride, out.data() + r * row_out);
+      filter_row(pixels + r * stride, above, stride, out.bytes.get() + r * row_out);
     }
   });
   return out;
@@ -269,14 +277,14 @@ std::optional<std::string> check_frame_len(std::size_t len, std::size_t stride, 
 
 std::vector<std::uint8_t> frame_zlib(const std::uint8_t* pixels, std::size_t stride,
                                      std::uint32_t height) {
-  const std::vector<std::uint8_t> filtered = filter_scanlines(pixels, stride, height);
-  const std::size_t total = filtered.size();
+  const Filtered filtered = filter_scanlines(pixels, stride, height);
+  const std::size_t total = filtered.size;
   // An empty image still needs one (empty, final) piece to make a valid stream.
   const std::size_t n = std::max<std::size_t>(1, (total + PIECE - 1) / PIECE);
   std::vector<Piece> pieces = parallel_map<Piece>(n, [&](std::size_t k) {
     const std::size_t at = k * PIECE;
     const std::size_t len = std::min(PIECE, total - std::min(total, at));
-    return deflate_piece(filtered.data() + std::min(total, at), len, k + 1 == n);
+    return deflate_piece(filtered.bytes.get() + std::min(total, at), len, k + 1 == n);
   });
   std::size_t size = 6;
   for (const Piece& p : pieces) size += p.data.size();
