@@ -44,3 +44,4 @@ def build():
 def render():
     s = build()
     yield "paths_groups.svg", s.to_svg()
+    yield "paths_groups.png", s.to_png(dpi=200)

@@ -23,8 +23,8 @@ const Entry* const FUNCTIONS[] = {
     &OFFSET_RANGE,
     &HISTOGRAM,
     &MAP_COLORS,
-    // &SCENES_TO_GIF,
-    // &SCENES_TO_APNG,
+    &SCENES_TO_GIF,
+    &SCENES_TO_APNG,
     &SET_SANS_SERIF,
     &GET_SANS_SERIF,
     &SET_MATHTEXT_FONTSET,
@@ -82,7 +82,7 @@ const Entry* const SCENE_METHODS[] = {
     &TEXT_DECORATIONS,
     // &TO_PDF,
     &TO_SVG,
-    // &TO_PNG,
+    &TO_PNG,
 };
 // clang-format on
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "core/errors.h"
 #include "core/pool.h"
@@ -17,6 +18,8 @@ namespace {
 constexpr std::uint8_t SIGNATURE[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
 // Bytes of filtered image per independently deflated piece.
 constexpr std::size_t PIECE = 262144;
+// The largest chunk data the PNG format allows.
+constexpr std::size_t MAX_CHUNK = 0x7FFFFFFF;
 // Rows filtered by one pool task.
 constexpr std::size_t ROWS_PER_TASK = 64;
 
@@ -36,69 +39,110 @@ void put_u16(std::vector<std::uint8_t>& out, std::uint16_t v) {
 // Row filters
 // ----------------------------------------------------------------------------
 
-inline std::uint8_t paeth(int a, int b, int c) {
-  const int p = a + b - c;
-  const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-  if (pa <= pb && pa <= pc) return static_cast<std::uint8_t>(a);
-  if (pb <= pc) return static_cast<std::uint8_t>(b);
-  return static_cast<std::uint8_t>(c);
+inline unsigned cost(std::uint8_t v) {
+  return v < 128 ? v : 256u - v;
 }
 
-// The filtered byte of filter `type` at position i.
-inline std::uint8_t filtered(int type, const std::uint8_t* x, const std::uint8_t* p,
-                             std::size_t i) {
-  const int a = i >= 4 ? x[i - 4] : 0;
-  const int b = p[i];
-  const int c = i >= 4 ? p[i - 4] : 0;
-  switch (type) {
-    case 0:
-      return x[i];
-    case 1:
-      return static_cast<std::uint8_t>(x[i] - a);
-    case 2:
-      return static_cast<std::uint8_t>(x[i] - b);
-    case 3:
-      return static_cast<std::uint8_t>(x[i] - ((a + b) >> 1));
-    default:
-      return static_cast<std::uint8_t>(x[i] - paeth(a, b, c));
-  }
+// The same cost of a difference taken modulo 256, kept in 16 bits for the vector loop.
+inline std::uint16_t byte_cost(int d) {
+  const auto v = static_cast<std::uint8_t>(d);
+  const auto n = static_cast<std::uint8_t>(-v);
+  return v < n ? v : n;
 }
 
-inline std::uint64_t cost(std::uint8_t v) {
-  return v < 128 ? v : 256 - v;
+// The Paeth predictor without branches, so that the scoring loop vectorizes.
+inline int paeth_pred(int a, int b, int c) {
+  const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+  return (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
 }
 
 // Writes the type byte and the filtered row with the smallest sum of absolute signed bytes;
 // ties go to the lower filter number.
 void filter_row(const std::uint8_t* x, const std::uint8_t* p, std::size_t stride,
                 std::uint8_t* out) {
+  // A row equal to the one above (margins, flat fills) scores 0 with Up. Only None and Sub
+  // come earlier, and they score 0 only for an all-zero row, where None wins. Both outputs
+  // are all zero bytes.
+  if (std::memcmp(x, p, stride) == 0) {
+    const bool zero = std::all_of(x, x + stride, [](std::uint8_t v) { return v == 0; });
+    out[0] = zero ? 0 : 2;
+    std::memset(out + 1, 0, stride);
+    return;
+  }
   std::uint64_t score[5] = {0, 0, 0, 0, 0};
-  for (std::size_t i = 0; i < stride; ++i) {
-    const int a = i >= 4 ? x[i - 4] : 0;
-    const int b = p[i];
-    const int c = i >= 4 ? p[i - 4] : 0;
+  const std::size_t head = std::min<std::size_t>(4, stride);
+  for (std::size_t i = 0; i < head; ++i) {
     score[0] += cost(x[i]);
-    score[1] += cost(static_cast<std::uint8_t>(x[i] - a));
-    score[2] += cost(static_cast<std::uint8_t>(x[i] - b));
-    score[3] += cost(static_cast<std::uint8_t>(x[i] - ((a + b) >> 1)));
-    score[4] += cost(static_cast<std::uint8_t>(x[i] - paeth(a, b, c)));
+    score[1] += cost(x[i]);
+    score[2] += cost(static_cast<std::uint8_t>(x[i] - p[i]));
+    score[3] += cost(static_cast<std::uint8_t>(x[i] - (p[i] >> 1)));
+    score[4] += cost(static_cast<std::uint8_t>(x[i] - p[i]));  // Paeth of (0, b, 0) is b
+  }
+  // 16-bit lanes throughout (a byte costs at most 128, so 256 of them fit a 16-bit sum): the
+  // compiler runs eight or more bytes per instruction.
+  for (std::size_t block = head; block < stride; block += 256) {
+    const std::size_t end = std::min(stride, block + 256);
+    std::uint16_t s0 = 0, s1 = 0, s2 = 0, s3 = 0, s4 = 0;
+    for (std::size_t i = block; i < end; ++i) {
+      const std::int16_t xi = x[i], a = x[i - 4], b = p[i], c = p[i - 4];
+      const std::int16_t pa = static_cast<std::int16_t>(std::abs(b - c));
+      const std::int16_t pb = static_cast<std::int16_t>(std::abs(a - c));
+      const std::int16_t pc = static_cast<std::int16_t>(std::abs(a + b - 2 * c));
+      const std::int16_t pred = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
+      s0 = static_cast<std::uint16_t>(s0 + byte_cost(xi));
+      s1 = static_cast<std::uint16_t>(s1 + byte_cost(xi - a));
+      s2 = static_cast<std::uint16_t>(s2 + byte_cost(xi - b));
+      s3 = static_cast<std::uint16_t>(s3 + byte_cost(xi - ((a + b) >> 1)));
+      s4 = static_cast<std::uint16_t>(s4 + byte_cost(xi - pred));
+    }
+    score[0] += s0;
+    score[1] += s1;
+    score[2] += s2;
+    score[3] += s3;
+    score[4] += s4;
   }
   int best = 0;
   for (int t = 1; t < 5; ++t) {
     if (score[t] < score[best]) best = t;
   }
   out[0] = static_cast<std::uint8_t>(best);
-  if (best == 0) {
-    std::memcpy(out + 1, x, stride);
-    return;
+  std::uint8_t* o = out + 1;
+  switch (best) {
+    case 0:
+      std::memcpy(o, x, stride);
+      return;
+    case 1:
+      for (std::size_t i = 0; i < head; ++i) o[i] = x[i];
+      for (std::size_t i = head; i < stride; ++i) o[i] = static_cast<std::uint8_t>(x[i] - x[i - 4]);
+      return;
+    case 2:
+      for (std::size_t i = 0; i < stride; ++i) o[i] = static_cast<std::uint8_t>(x[i] - p[i]);
+      return;
+    case 3:
+      for (std::size_t i = 0; i < head; ++i) o[i] = static_cast<std::uint8_t>(x[i] - (p[i] >> 1));
+      for (std::size_t i = head; i < stride; ++i) {
+        o[i] = static_cast<std::uint8_t>(x[i] - ((x[i - 4] + p[i]) >> 1));
+      }
+      return;
+    default:
+      for (std::size_t i = 0; i < head; ++i) o[i] = static_cast<std::uint8_t>(x[i] - p[i]);
+      for (std::size_t i = head; i < stride; ++i) {
+        o[i] = static_cast<std::uint8_t>(x[i] - paeth_pred(x[i - 4], p[i], p[i - 4]));
+      }
   }
-  for (std::size_t i = 0; i < stride; ++i) out[1 + i] = filtered(best, x, p, i);
 }
 
-std::vector<std::uint8_t> filter_scanlines(const std::uint8_t* pixels, std::size_t stride,
-                                           std::uint32_t height) {
+// The filtered image. Every byte is written by the row tasks, so the buffer is left
+// uninitialised: its pages are first touched in parallel instead of by a serial clear.
+struct Filtered {
+  std::unique_ptr<std::uint8_t[]> bytes;
+  std::size_t size = 0;
+};
+
+Filtered filter_scanlines(const std::uint8_t* pixels, std::size_t stride, std::uint32_t height) {
   const std::size_t row_out = stride + 1;
-  std::vector<std::uint8_t> out(row_out * height);
+  Filtered out{std::unique_ptr<std::uint8_t[]>(new std::uint8_t[row_out * height]),
+               row_out * height};
   const std::vector<std::uint8_t> zeros(stride, 0);
   const std::size_t tasks = (height + ROWS_PER_TASK - 1) / ROWS_PER_TASK;
   parallel_for(tasks, [&](std::size_t t) {
@@ -106,7 +150,7 @@ std::vector<std::uint8_t> filter_scanlines(const std::uint8_t* pixels, std::size
     const std::size_t r1 = std::min<std::size_t>(height, r0 + ROWS_PER_TASK);
     for (std::size_t r = r0; r < r1; ++r) {
       const std::uint8_t* above = r == 0 ? zeros.data() : pixels + (r - 1) * stride;
-      filter_row(pixels + r * stride, above, stride, out.data() + r * row_out);
+      filter_row(pixels + r * stride, above, stride, out.bytes.get() + r * row_out);
     }
   });
   return out;
@@ -162,6 +206,10 @@ Piece deflate_piece(const std::uint8_t* in, std::size_t n, bool last) {
 
 void write_chunk(std::vector<std::uint8_t>& out, const char (&type)[5], const std::uint8_t* data,
                  std::size_t size) {
+  if (size > MAX_CHUNK) {
+    throw_internal_error(std::string("png chunk ") + type + " of " + std::to_string(size) +
+                         " bytes exceeds the format's limit");
+  }
   put_u32(out, static_cast<std::uint32_t>(size));
   const std::size_t type_at = out.size();
   out.insert(out.end(), type, type + 4);
@@ -211,11 +259,16 @@ std::uint32_t ppm_from_dpi(double dpi) {
 
 std::optional<std::string> check_frame_len(std::size_t len, std::size_t stride, std::uint32_t width,
                                            std::uint32_t height, bool is_frame, std::size_t index) {
-  const std::size_t expected = stride * height;
+  // Computed wide: a huge stride × height must not wrap around to a matching length.
+  const unsigned __int128 expected = static_cast<unsigned __int128>(stride) * height;
   if (len == expected) return std::nullopt;
+  std::string digits;
+  for (unsigned __int128 v = expected; digits.empty() || v != 0; v /= 10) {
+    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(v % 10)));
+  }
   const std::string label = is_frame ? "frame " + std::to_string(index) : "pixel buffer";
-  return label + " is " + std::to_string(len) + " bytes, expected " + std::to_string(expected) +
-         " for " + std::to_string(width) + " x " + std::to_string(height);
+  return label + " is " + std::to_string(len) + " bytes, expected " + digits + " for " +
+         std::to_string(width) + " x " + std::to_string(height);
 }
 
 // ----------------------------------------------------------------------------
@@ -224,14 +277,14 @@ std::optional<std::string> check_frame_len(std::size_t len, std::size_t stride, 
 
 std::vector<std::uint8_t> frame_zlib(const std::uint8_t* pixels, std::size_t stride,
                                      std::uint32_t height) {
-  const std::vector<std::uint8_t> filtered = filter_scanlines(pixels, stride, height);
-  const std::size_t total = filtered.size();
+  const Filtered filtered = filter_scanlines(pixels, stride, height);
+  const std::size_t total = filtered.size;
   // An empty image still needs one (empty, final) piece to make a valid stream.
   const std::size_t n = std::max<std::size_t>(1, (total + PIECE - 1) / PIECE);
   std::vector<Piece> pieces = parallel_map<Piece>(n, [&](std::size_t k) {
     const std::size_t at = k * PIECE;
     const std::size_t len = std::min(PIECE, total - std::min(total, at));
-    return deflate_piece(filtered.data() + std::min(total, at), len, k + 1 == n);
+    return deflate_piece(filtered.bytes.get() + std::min(total, at), len, k + 1 == n);
   });
   std::size_t size = 6;
   for (const Piece& p : pieces) size += p.data.size();
@@ -265,7 +318,11 @@ std::vector<std::uint8_t> encode_png(const std::uint8_t* rgba, std::size_t rgba_
   out.insert(out.end(), std::begin(SIGNATURE), std::end(SIGNATURE));
   write_ihdr(out, width, height);
   if (ppm) write_phys(out, *ppm);
-  write_chunk(out, "IDAT", z.data(), z.size());
+  // A chunk holds at most 2^31 - 1 bytes; a larger stream continues in further IDAT chunks,
+  // which decoders join.
+  for (std::size_t at = 0; at < z.size(); at += MAX_CHUNK) {
+    write_chunk(out, "IDAT", z.data() + at, std::min(MAX_CHUNK, z.size() - at));
+  }
   write_chunk(out, "IEND", nullptr, 0);
   return out;
 }

@@ -116,6 +116,9 @@ TEST(png_encode_test, bad_sizes_are_reported) {
   EXPECT_EQ(*check_frame_len(3, 4, 1, 1, false, 0),
             "pixel buffer is 3 bytes, expected 4 for 1 x 1");
   EXPECT_FALSE(check_frame_len(4, 4, 1, 1, false, 0));
+  // stride × height = 2^64 must not wrap to 0 and accept an empty buffer.
+  EXPECT_EQ(*check_frame_len(0, std::size_t{1} << 62, 1, 4, false, 0),
+            "pixel buffer is 0 bytes, expected 18446744073709551616 for 1 x 4");
 }
 
 TEST(png_encode_test, apng_sequence_numbers) {

@@ -1,0 +1,403 @@
+// Device-space outlines of paths (flatten, dash, stroke, transform) and their rasterization.
+#include <agg_conv_curve.h>
+#include <agg_conv_dash.h>
+#include <agg_conv_stroke.h>
+#include <agg_conv_transform.h>
+#include <agg_pixfmt_rgba.h>
+#include <agg_trans_affine.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "render_raster/raster_p.h"
+
+namespace corvane::raster {
+
+namespace {
+
+// The rasterizer keeps coordinates as 24.8 fixed point in int; clipping to at most this many
+// pixels leaves room for its products.
+constexpr double COORD_LIMIT = 4194304.0;
+// Dash patterns that would cut a path into more pieces than this are drawn solid rather than
+// exhausting memory.
+constexpr double MAX_DASH_PERIODS = 1e7;
+
+// ----------------------------------------------------------------------------
+// Path source
+// ----------------------------------------------------------------------------
+
+// Feeds a `Path` to the rasterizer's pipeline with coordinates narrowed to f32.
+class PathSource {
+ public:
+  explicit PathSource(const Path& path) : path_(path) {}
+
+  void rewind(unsigned) {
+    verb_ = 0;
+    sub_ = 0;
+    point_ = 0;
+  }
+
+  unsigned vertex(double* x, double* y) {
+    const std::vector<PathVerb>& verbs = path_.verbs();
+    if (verb_ >= verbs.size()) return agg::path_cmd_stop;
+    const PathVerb verb = verbs[verb_];
+    if (verb == PathVerb::ClosePath) {
+      ++verb_;
+      return agg::path_cmd_end_poly | agg::path_flags_close;
+    }
+    const Point& p = path_.points()[point_++];
+    *x = static_cast<float>(p.x);
+    *y = static_cast<float>(p.y);
+    unsigned cmd = agg::path_cmd_line_to;
+    switch (verb) {
+      case PathVerb::MoveTo:
+        cmd = agg::path_cmd_move_to;
+        break;
+      case PathVerb::QuadTo:
+        cmd = agg::path_cmd_curve3;
+        break;
+      case PathVerb::CubicTo:
+        cmd = agg::path_cmd_curve4;
+        break;
+      default:
+        break;
+    }
+    if (++sub_ == PATH_VERB_POINTS[static_cast<int>(verb)]) {
+      sub_ = 0;
+      ++verb_;
+    }
+    return cmd;
+  }
+
+ private:
+  const Path& path_;
+  std::size_t verb_ = 0;
+  int sub_ = 0;
+  std::size_t point_ = 0;
+};
+
+// A path converts when it draws something and all its coordinates are finite as f32.
+bool convertible(const Path& path) {
+  bool draws = false;
+  for (PathVerb v : path.verbs())
+    draws = draws || (v != PathVerb::MoveTo && v != PathVerb::ClosePath);
+  if (!draws) return false;
+  for (const Point& p : path.points()) {
+    if (!std::isfinite(static_cast<float>(p.x)) || !std::isfinite(static_cast<float>(p.y))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+agg::trans_affine to_agg(const AffineMatrix& m) {
+  return agg::trans_affine(static_cast<float>(m.a), static_cast<float>(m.b),
+                           static_cast<float>(m.c), static_cast<float>(m.d),
+                           static_cast<float>(m.e), static_cast<float>(m.f));
+}
+
+// Curve and round-join tolerance in path units: the device scale of the transform.
+double approximation_scale(const AffineMatrix& m) {
+  const double s = std::sqrt(std::abs(m.a * m.d - m.b * m.c));
+  if (!std::isfinite(s)) return 1e6;
+  return std::clamp(s, 1e-3, 1e6);
+}
+
+// ----------------------------------------------------------------------------
+// Outline building
+// ----------------------------------------------------------------------------
+
+void finish_polygon(Outline& o) {
+  const std::uint32_t start = o.starts.back();
+  const std::uint32_t count = static_cast<std::uint32_t>(o.xy.size() / 2) - start;
+  // A lone vertex has no edges.
+  if (count < 2) {
+    o.xy.resize(static_cast<std::size_t>(start) * 2);
+    o.starts.pop_back();
+  }
+}
+
+// Collects the polygons of a vertex source; nothing when a vertex is not finite.
+template <class Source>
+std::optional<Outline> collect(Source& source) {
+  Outline o;
+  bool open = false;
+  double x = 0, y = 0;
+  source.rewind(0);
+  for (unsigned cmd; !agg::is_stop(cmd = source.vertex(&x, &y));) {
+    if (!agg::is_vertex(cmd)) continue;  // end_poly: polygons close implicitly
+    if (!std::isfinite(x) || !std::isfinite(y)) return std::nullopt;
+    if (agg::is_move_to(cmd) || !open) {
+      if (open) finish_polygon(o);
+      o.starts.push_back(static_cast<std::uint32_t>(o.xy.size() / 2));
+      open = true;
+    }
+    o.xy.push_back(x);
+    o.xy.push_back(y);
+  }
+  if (open) finish_polygon(o);
+  const std::uint32_t n = static_cast<std::uint32_t>(o.xy.size() / 2);
+  o.starts.push_back(n);
+  // Row range of every chunk of edges; edge k joins vertex k to the next one of its polygon.
+  const std::size_t chunks = (n + OUTLINE_CHUNK - 1) / OUTLINE_CHUNK;
+  o.chunk_lo.assign(chunks, HUGE_VAL);
+  o.chunk_hi.assign(chunks, -HUGE_VAL);
+  for (std::size_t i = 0; i + 1 < o.starts.size(); ++i) {
+    const std::uint32_t s = o.starts[i], e = o.starts[i + 1];
+    for (std::uint32_t k = s; k < e; ++k) {
+      const std::uint32_t next = k + 1 < e ? k + 1 : s;
+      const double y0 = o.xy[2 * k + 1], y1 = o.xy[2 * next + 1];
+      const std::size_t c = k / OUTLINE_CHUNK;
+      o.chunk_lo[c] = std::min({o.chunk_lo[c], y0, y1});
+      o.chunk_hi[c] = std::max({o.chunk_hi[c], y0, y1});
+    }
+  }
+  o.y_lo = HUGE_VAL;
+  o.y_hi = -HUGE_VAL;
+  for (std::size_t c = 0; c < chunks; ++c) {
+    o.y_lo = std::min(o.y_lo, o.chunk_lo[c]);
+    o.y_hi = std::max(o.y_hi, o.chunk_hi[c]);
+  }
+  return o;
+}
+
+// The dash list the rasterizer accepts: an even number of entries (at least 2), none negative,
+// a finite positive sum. Anything else strokes solid.
+bool usable_dash(const Path& path, const std::vector<float>& dash) {
+  if (dash.size() < 2 || dash.size() % 2 != 0) return false;
+  double sum = 0;
+  for (float d : dash) {
+    if (!(d >= 0)) return false;
+    sum += d;
+  }
+  if (!(std::isfinite(sum) && sum > 0)) return false;
+  // The control polygon is at least as long as the path it shapes.
+  double length = 0;
+  const std::vector<Point>& pts = path.points();
+  for (std::size_t i = 1; i < pts.size(); ++i) {
+    length += std::hypot(pts[i].x - pts[i - 1].x, pts[i].y - pts[i - 1].y);
+  }
+  return length / sum <= MAX_DASH_PERIODS;
+}
+
+template <class Source>
+std::optional<Outline> stroke_transformed(Source& source, const StrokeStyle& style,
+                                          const AffineMatrix& transform) {
+  agg::conv_stroke<Source> stroke(source);
+  stroke.width(static_cast<float>(style.width));
+  stroke.miter_limit(4.0);
+  stroke.approximation_scale(approximation_scale(transform));
+  switch (style.cap) {
+    case CapStyle::Round:
+      stroke.line_cap(agg::round_cap);
+      break;
+    case CapStyle::Square:
+      stroke.line_cap(agg::square_cap);
+      break;
+    default:
+      stroke.line_cap(agg::butt_cap);
+      break;
+  }
+  switch (style.join) {
+    // Past the miter limit the corner is bevelled, as PDF and SVG viewers draw it.
+    case JoinStyle::Miter:
+      stroke.line_join(agg::miter_join_revert);
+      break;
+    case JoinStyle::Bevel:
+      stroke.line_join(agg::bevel_join);
+      break;
+    default:
+      stroke.line_join(agg::round_join);
+      break;
+  }
+  agg::trans_affine mtx = to_agg(transform);
+  agg::conv_transform<agg::conv_stroke<Source>> device(stroke, mtx);
+  return collect(device);
+}
+
+// ----------------------------------------------------------------------------
+// Rasterization
+// ----------------------------------------------------------------------------
+
+// Rasterizes the edges of `o` that can reach the canvas rows and calls
+// `span(y, x, len, covers)` for every covered run inside the canvas.
+// Feeds the part of edge a -> b that lies in rows [lo, hi]; the direction is kept for the
+// winding. The cut points depend only on the edge and the row, never on who draws them.
+inline void edge_between(Painter& p, double ax, double ay, double bx, double by, double lo,
+                         double hi) {
+  const bool down = ay < by;
+  const double y_min = down ? ay : by, y_max = down ? by : ay;
+  const double top = std::max(y_min, lo), bottom = std::min(y_max, hi);
+  if (!(top < bottom)) return;  // horizontal, or only touching these rows
+  const double slope = (bx - ax) / (by - ay);
+  const double x_top = top == ay ? ax : top == by ? bx : ax + (top - ay) * slope;
+  const double x_bottom = bottom == ay ? ax : bottom == by ? bx : ax + (bottom - ay) * slope;
+  if (down) {
+    p.ras.edge_d(x_top, top, x_bottom, bottom);
+  } else {
+    p.ras.edge_d(x_bottom, bottom, x_top, top);
+  }
+}
+
+// Rasterizes `o` in the canvas rows and calls `span(y, x, len, covers, solid)` for every
+// covered run; a solid run has the single cover value covers[0].
+// Every edge is cut at the rows of the page's band grid and each band gets only its pieces, so
+// a page drawn in one band and the same page drawn band by band rasterize identical pieces.
+template <class SpanFn>
+void sweep(Painter& p, const Canvas& canvas, const Outline& o, WindingRule rule, SpanFn&& span) {
+  const int r0 = canvas.row0;
+  const int r1 = static_cast<int>(std::min<double>(canvas.row0 + canvas.rows, COORD_LIMIT));
+  if (o.starts.size() < 2 || r0 >= r1 || o.y_hi < r0 || o.y_lo > r1) return;
+  auto& ras = p.ras;
+  ras.reset();
+  ras.filling_rule(rule == WindingRule::EvenOdd ? agg::fill_even_odd : agg::fill_non_zero);
+  ras.clip_box(0, r0, std::min<double>(canvas.width, COORD_LIMIT), r1);
+  const double grid = canvas.grid_rows;
+  const double* xy = o.xy.data();
+  for (std::size_t i = 0; i + 1 < o.starts.size(); ++i) {
+    const std::uint32_t s = o.starts[i], e = o.starts[i + 1];
+    for (std::uint32_t k = s; k < e;) {
+      const std::size_t c = k / OUTLINE_CHUNK;
+      const std::uint32_t chunk_end =
+          std::min<std::uint32_t>(e, static_cast<std::uint32_t>((c + 1) * OUTLINE_CHUNK));
+      if (o.chunk_hi[c] <= r0 || o.chunk_lo[c] >= r1) {
+        k = chunk_end;
+        continue;
+      }
+      for (; k < chunk_end; ++k) {
+        const std::uint32_t n = k + 1 < e ? k + 1 : s;
+        const double ax = xy[2 * k], ay = xy[2 * k + 1], bx = xy[2 * n], by = xy[2 * n + 1];
+        const double y_min = std::max<double>(std::min(ay, by), r0);
+        const double y_max = std::min<double>(std::max(ay, by), r1);
+        if (!(y_min < y_max)) continue;
+        const double g_first = std::floor(y_min / grid), g_last = std::floor(y_max / grid);
+        if (g_first == g_last) {
+          edge_between(p, ax, ay, bx, by, g_first * grid, g_first * grid + grid);
+          continue;
+        }
+        for (double g = g_first; g <= g_last; ++g) {
+          edge_between(p, ax, ay, bx, by, g * grid, g * grid + grid);
+        }
+      }
+    }
+  }
+  if (!ras.rewind_scanlines()) return;
+  const int y0 = std::max(ras.min_y(), r0);
+  if (y0 > ras.max_y() || !ras.navigate_scanline(y0)) return;
+  p.sl.reset(ras.min_x(), ras.max_x());
+  const int width = static_cast<int>(std::min<std::uint32_t>(canvas.width, 0x7FFFFFFF));
+  while (ras.sweep_scanline(p.sl)) {
+    const int y = p.sl.y();
+    if (y >= r1) break;
+    if (y < r0) continue;
+    auto it = p.sl.begin();
+    for (unsigned n = p.sl.num_spans(); n > 0; --n, ++it) {
+      int x = it->x;
+      // A negative length marks a solid run: one cover value for all its pixels.
+      const bool solid = it->len < 0;
+      int len = solid ? -it->len : it->len;
+      const std::uint8_t* covers = it->covers;
+      if (x < 0) {
+        if (!solid) covers -= x;
+        len += x;
+        x = 0;
+      }
+      len = std::min(len, width - x);
+      if (len > 0) span(y, x, len, covers, solid);
+    }
+  }
+}
+
+// a·b/255 rounded, exact for all bytes.
+inline std::uint8_t mul255(unsigned a, unsigned b) {
+  const unsigned t = a * b + 128;
+  return static_cast<std::uint8_t>((t + (t >> 8)) >> 8);
+}
+
+}  // namespace
+
+std::optional<Outline> fill_outline(const Path& path, const AffineMatrix& transform) {
+  if (!convertible(path)) return std::nullopt;
+  PathSource source(path);
+  agg::trans_affine mtx = to_agg(transform);
+  // Curves are flattened after the transform, so the tolerance is in device pixels.
+  agg::conv_transform<PathSource> device(source, mtx);
+  agg::conv_curve<agg::conv_transform<PathSource>> flat(device);
+  return collect(flat);
+}
+
+std::optional<Outline> stroke_outline(const Path& path, const StrokeStyle& style,
+                                      const AffineMatrix& transform) {
+  if (!convertible(path)) return std::nullopt;
+  PathSource source(path);
+  agg::conv_curve<PathSource> flat(source);
+  flat.approximation_scale(approximation_scale(transform));
+  if (style.dash && usable_dash(path, *style.dash)) {
+    agg::conv_dash<agg::conv_curve<PathSource>> dashed(flat);
+    const std::vector<float>& d = *style.dash;
+    for (std::size_t i = 0; i + 1 < d.size(); i += 2) dashed.add_dash(d[i], d[i + 1]);
+    dashed.dash_start(0.0);
+    return stroke_transformed(dashed, style, transform);
+  }
+  return stroke_transformed(flat, style, transform);
+}
+
+void paint(Painter& painter, const Canvas& canvas, const Outline& outline, WindingRule rule,
+           Color color, const Mask* mask) {
+  if (color.a == 0) return;
+  agg::rgba8 c(color.r, color.g, color.b, color.a);
+  c.premultiply();
+  using Blender = agg::blender_rgba_pre<agg::rgba8, agg::order_rgba>;
+  sweep(painter, canvas, outline, rule,
+        [&](int y, int x, int len, const std::uint8_t* covers, bool solid) {
+          std::uint8_t* px = canvas.row(y) + static_cast<std::size_t>(x) * 4;
+          if (mask) {
+            painter.covers.resize(static_cast<std::size_t>(len));
+            const std::uint8_t* m = mask->row(y) + x;
+            for (int i = 0; i < len; ++i) painter.covers[i] = mul255(covers[solid ? 0 : i], m[i]);
+            covers = painter.covers.data();
+          } else if (solid) {
+            const std::uint8_t cv = covers[0];
+            if (cv == 255 && c.a == 255) {
+              for (int i = 0; i < len; ++i, px += 4) {
+                px[0] = c.r;
+                px[1] = c.g;
+                px[2] = c.b;
+                px[3] = 255;
+              }
+            } else if (cv == 255) {
+              for (int i = 0; i < len; ++i, px += 4) Blender::blend_pix(px, c.r, c.g, c.b, c.a);
+            } else {
+              for (int i = 0; i < len; ++i, px += 4) Blender::blend_pix(px, c.r, c.g, c.b, c.a, cv);
+            }
+            return;
+          }
+          for (int i = 0; i < len; ++i, px += 4) {
+            const std::uint8_t cv = covers[i];
+            if (cv == 0) continue;
+            if (cv == 255 && c.a == 255) {
+              px[0] = c.r;
+              px[1] = c.g;
+              px[2] = c.b;
+              px[3] = 255;
+            } else {
+              Blender::blend_pix(px, c.r, c.g, c.b, c.a, cv);
+            }
+          }
+        });
+}
+
+void cover(Painter& painter, const Canvas& canvas, const Outline& outline, WindingRule rule,
+           Mask& mask) {
+  sweep(painter, canvas, outline, rule,
+        [&](int y, int x, int len, const std::uint8_t* covers, bool solid) {
+          std::uint8_t* m = mask.row(y) + x;
+          if (solid) {
+            std::fill(m, m + len, covers[0]);
+          } else {
+            std::copy(covers, covers + len, m);
+          }
+        });
+}
+
+}  // namespace corvane::raster

@@ -1,0 +1,107 @@
+// Internals of the raster renderer: band targets, coverage masks, device-space outlines.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include <agg_rasterizer_scanline_aa.h>
+#include <agg_rasterizer_sl_clip.h>
+#include <agg_scanline_p.h>
+
+#include "core/scene.h"
+
+namespace corvane::raster {
+
+/// Rows [row0, row0 + rows) of a page `width` pixels wide.
+/// Everything is addressed in page rows, so every band maps points with the same transform
+/// and only the rows it keeps differ.
+struct Canvas {
+  std::uint8_t* data = nullptr;  ///< premultiplied RGBA of row `row0`, rows packed
+  std::uint32_t width = 0;
+  int row0 = 0;
+  int rows = 0;
+  std::uint32_t grid_rows = 32;  ///< band height of the page's band layout, used or not
+
+  /// The first byte of page row `y` (row0 <= y < row0 + rows).
+  std::uint8_t* row(int y) const { return data + static_cast<std::size_t>(y - row0) * width * 4; }
+};
+
+/// One coverage byte per pixel over the rows of the canvas it clips.
+struct Mask {
+  std::vector<std::uint8_t> coverage;
+  std::uint32_t width = 0;
+  int row0 = 0;
+
+  /// The coverage of page row `y`.
+  std::uint8_t* row(int y) { return coverage.data() + static_cast<std::size_t>(y - row0) * width; }
+  /// The coverage of page row `y`.
+  const std::uint8_t* row(int y) const {
+    return coverage.data() + static_cast<std::size_t>(y - row0) * width;
+  }
+};
+
+/// Edges per culling chunk of an `Outline`.
+inline constexpr std::uint32_t OUTLINE_CHUNK = 16;
+
+/// A path flattened, stroked and transformed to device pixels: closed polygons whose edges are
+/// grouped in chunks with their row range, so a band feeds the rasterizer only the edges that
+/// can reach its rows. Built the same way for every band, which keeps bands identical to a
+/// single-band render.
+struct Outline {
+  std::vector<double> xy;             ///< x, y of every vertex
+  std::vector<std::uint32_t> starts;  ///< polygon i is vertices [starts[i], starts[i + 1])
+  std::vector<double> chunk_lo;       ///< lowest y of the edges leaving vertices [16c, 16c + 16)
+  std::vector<double> chunk_hi;       ///< highest y of the same edges
+  double y_lo = 0.0;
+  double y_hi = 0.0;
+};
+
+/// The device-space geometry of one node, computed once per render when bands share it.
+struct Prepared {
+  std::optional<Outline> fill;    ///< fill of a path, or the clip of a group
+  std::optional<Outline> stroke;  ///< stroke of a path
+};
+
+/// Read-only state shared by all bands of one render.
+struct RenderCache {
+  /// Keyed by the address of the `PathNode` or `Group` in the scene.
+  std::unordered_map<const void*, Prepared> outlines;
+};
+
+/// Per-task rasterizer state, reused across the nodes of one band.
+struct Painter {
+  agg::rasterizer_scanline_aa<agg::rasterizer_sl_clip_dbl> ras{4096};
+  agg::scanline_p8 sl;
+  std::vector<std::uint8_t> covers;
+};
+
+/// The fill outline of `path` under `transform`, or nothing when the path cannot be drawn
+/// (no drawing command, non-finite coordinates).
+std::optional<Outline> fill_outline(const Path& path, const AffineMatrix& transform);
+/// The stroke outline of `path` with `style` under `transform` (stroked in the path's own
+/// coordinates, then transformed), or nothing when the path cannot be drawn.
+std::optional<Outline> stroke_outline(const Path& path, const StrokeStyle& style,
+                                      const AffineMatrix& transform);
+
+/// Fills `outline` with the straight-alpha `color`, source-over, through `mask` if given.
+void paint(Painter& painter, const Canvas& canvas, const Outline& outline, WindingRule rule,
+           Color color, const Mask* mask);
+/// Writes the anti-aliased coverage of `outline` into `mask`, which starts all zero.
+void cover(Painter& painter, const Canvas& canvas, const Outline& outline, WindingRule rule,
+           Mask& mask);
+
+/// Outlines of every path and clip in `nodes`, for renders whose bands share them.
+RenderCache build_render_cache(const std::vector<Node>& nodes, const AffineMatrix& transform);
+
+/// Draws one node (and a group's children) into `canvas`.
+void render_node(Painter& painter, const Canvas& canvas, const Node& node,
+                 const AffineMatrix& transform, const Mask* mask, const RenderCache* cache);
+
+/// Fills one band with the page colour and draws every node of the scene into it.
+void render_pixmap_banded(const Scene& scene, const Canvas& band, const AffineMatrix& transform,
+                          bool transparent, const RenderCache* cache);
+
+}  // namespace corvane::raster

@@ -1,0 +1,260 @@
+"""What to_png draws: fills, strokes, dashes, caps, joins, groups with clips and opacity."""
+import io
+import math
+import threading
+
+import numpy as np
+import pytest
+from PIL import Image
+
+import _corvane_core as core
+
+RED = (255, 0, 0, 255)
+BLUE = (0, 0, 255, 255)
+BLACK = (0, 0, 0, 255)
+
+
+def rect(x, y, w, h):
+    return [(x, y), (x + w, y), (x + w, y + h), (x, y + h)]
+
+
+def draw(scene, dpi=72.0, transparent=False):
+    return np.asarray(Image.open(io.BytesIO(scene.to_png(dpi=dpi, transparent=transparent))))
+
+
+def test_half_transparent_fill_is_straight_alpha_in_transparent_output():
+    s = core.Scene(10, 10)
+    s.add_path(rect(0, 0, 10, 10), close=True, fill_color=(255, 0, 0, 128))
+    assert (draw(s, transparent=True) == (255, 0, 0, 128)).all()
+    # On the white page the same fill is blended.
+    assert (draw(s)[5, 5] == (255, 127, 127, 255)).all()
+
+
+def test_unpremultiplied_colours_round_back():
+    s = core.Scene(8, 1)
+    for i, a in enumerate([1, 3, 64, 100, 128, 200, 254, 255]):
+        s.add_path(rect(i, 0, 1, 1), close=True, fill_color=(90, 200, 17, a))
+    px = draw(s, transparent=True)[0]
+    assert list(px[:, 3]) == [1, 3, 64, 100, 128, 200, 254, 255]
+    # Premultiplying to 8 bits loses precision at low alpha; the rounding back stays close.
+    for (r, g, b, a) in px:
+        tolerance = 255 / a
+        assert abs(int(r) - 90) <= tolerance and abs(int(g) - 200) <= tolerance
+        assert abs(int(b) - 17) <= tolerance
+
+
+def test_scale_maps_points_to_pixels():
+    s = core.Scene(20, 10)
+    s.add_path(rect(5, 2, 10, 4), close=True, fill_color=RED)
+    px = draw(s, dpi=144)
+    covered = np.argwhere((px == RED).all(axis=2))
+    assert covered.min(axis=0).tolist() == [4, 10] and covered.max(axis=0).tolist() == [11, 29]
+
+
+@pytest.mark.parametrize("rule, hole_painted", [("nonzero", True), ("evenodd", False)])
+def test_fill_rules(rule, hole_painted):
+    s = core.Scene(30, 30)
+    # Two squares wound the same way, the inner one inside the outer one.
+    s.add_path(rect(0, 0, 30, 30) + [(0, 0)] + rect(10, 10, 10, 10) + [(10, 10)], close=True,
+               fill_color=RED, fill_rule=rule)
+    px = draw(s)
+    assert (px[2, 2] == RED).all()
+    assert (px[15, 15] == RED).all() == hole_painted
+
+
+@pytest.mark.parametrize("dash, gaps", [
+    (None, False),
+    ([5, 3], True),
+    ([5, 3, 2], False),   # odd length: solid
+    ([0, 0], False),      # zero sum: solid
+    ([4, -1], False),     # negative entry: solid
+])
+def test_dash_lists(dash, gaps):
+    s = core.Scene(100, 10)
+    s.add_path([(0, 5), (100, 5)], stroke_color=BLACK, stroke_width=4, dash=dash)
+    row = draw(s)[5, :, 0]
+    assert (row > 128).any() == gaps
+    assert (row < 10).any()
+
+
+def test_dash_pattern_positions():
+    s = core.Scene(40, 10)
+    s.add_path([(0, 5), (40, 5)], stroke_color=BLACK, stroke_width=4, dash=[6, 4])
+    row = draw(s)[5, :, 0]
+    on = [x for x in range(40) if row[x] < 10]
+    assert on == [x for x in range(40) if x % 10 < 6]
+
+
+@pytest.mark.parametrize("cap, reach", [("butt", 20), ("square", 25), ("round", 25)])
+def test_caps_extend_by_half_the_width(cap, reach):
+    s = core.Scene(40, 20)
+    s.add_path([(10, 10), (20, 10)], stroke_color=BLACK, stroke_width=10, cap=cap)
+    px = draw(s)
+    inked = np.nonzero(px[10, :, 0] < 128)[0]
+    assert (inked.min(), inked.max() + 1) == (30 - reach, reach)
+    # A round cap leaves its corner blank; a square cap fills it.
+    assert (px[6, 23, 0] < 128) == (cap == "square")
+
+
+def corner(join, angle_deg, width=4):
+    """A corner at (50, 50) whose arms open by angle_deg, pointing right; returns how far right
+    of the vertex the ink reaches."""
+    s = core.Scene(100, 100)
+    a = math.radians(angle_deg) / 2
+    arm = 40
+    s.add_path([(50 - arm * math.cos(a), 50 - arm * math.sin(a)), (50, 50),
+                (50 - arm * math.cos(a), 50 + arm * math.sin(a))],
+               stroke_color=BLACK, stroke_width=width, join=join)
+    inked = np.nonzero(draw(s, dpi=144)[100, :, 0] < 128)[0]
+    return (inked.max() + 1) / 2 - 50
+
+
+def test_joins_and_the_miter_limit():
+    # At 60 degrees the miter reaches w/2 / sin(30°) = w from the vertex; bevel stays near w/4.
+    assert corner("miter", 60) == pytest.approx(4, abs=0.6)
+    assert corner("bevel", 60) == pytest.approx(1, abs=0.6)
+    assert corner("round", 60) == pytest.approx(2, abs=0.6)
+    # At 20 degrees the miter would reach 5.8 widths, past the limit of 4: it is bevelled.
+    assert corner("miter", 20) == pytest.approx(corner("bevel", 20), abs=0.5)
+
+
+def test_group_transform_and_rect_clip():
+    s = core.Scene(40, 40)
+    s.begin_group(2, 0, 0, 2, 10, 5, clip=(0, 0, 5, 5))
+    s.add_path(rect(-100, -100, 200, 200), close=True, fill_color=RED)
+    s.end_group()
+    px = draw(s)
+    covered = np.argwhere((px == RED).all(axis=2))
+    # The clip (0..5 in group units) lands on 10..20 by 5..15 on the page.
+    assert covered.min(axis=0).tolist() == [5, 10] and covered.max(axis=0).tolist() == [14, 19]
+    assert (px[30, 30] == 255).all()
+
+
+def test_nested_clips_intersect():
+    s = core.Scene(40, 40)
+    s.begin_group(1, 0, 0, 1, 0, 0, clip=(0, 0, 20, 40))
+    s.begin_group(1, 0, 0, 1, 0, 0, clip=(10, 0, 30, 40))
+    s.add_path(rect(0, 0, 40, 40), close=True, fill_color=BLUE)
+    s.end_group()
+    s.end_group()
+    row = draw(s)[20]
+    blue = [x for x in range(40) if (row[x] == BLUE).all()]
+    assert blue == list(range(10, 20))
+
+
+def test_soft_clip_edges_multiply():
+    s = core.Scene(4, 4)
+    # Two clips that each cover half of column 1: the product covers about a quarter.
+    s.begin_group(1, 0, 0, 1, 0, 0, clip=(1.5, 0, 10, 10))
+    s.begin_group(1, 0, 0, 1, 0, 0, clip=(1.5, 0, 10, 10))
+    s.add_path(rect(0, 0, 4, 4), close=True, fill_color=BLACK)
+    s.end_group()
+    s.end_group()
+    value = int(draw(s, transparent=True)[2, 1, 3])
+    assert value == pytest.approx(64, abs=3)
+
+
+def test_group_opacity_composites_one_layer():
+    s = core.Scene(30, 10)
+    s.begin_group(1, 0, 0, 1, 0, 0, opacity=0.5)
+    s.add_path(rect(0, 0, 20, 10), close=True, fill_color=RED)
+    s.add_path(rect(10, 0, 20, 10), close=True, fill_color=RED)
+    s.end_group()
+    row = draw(s)[5]
+    assert (row == row[0]).all(), "overlap must not be darker"
+    assert tuple(row[0]) == (255, 127, 127, 255)
+
+
+@pytest.mark.parametrize("opacity, painted", [(0.0, False), (-3.0, False), (2.0, True),
+                                              (math.nan, True)])
+def test_group_opacity_out_of_range(opacity, painted):
+    s = core.Scene(10, 10)
+    s.begin_group(1, 0, 0, 1, 0, 0, opacity=opacity)
+    s.add_path(rect(0, 0, 10, 10), close=True, fill_color=RED)
+    s.end_group()
+    assert (draw(s)[5, 5] == RED).all() == painted
+
+
+def test_circle_clip_is_antialiased_and_round():
+    s = core.Scene(40, 40)
+    s.begin_group(1, 0, 0, 1, 0, 0, clip_circle=(20, 20, 10))
+    s.add_path(rect(0, 0, 40, 40), close=True, fill_color=BLACK)
+    s.end_group()
+    alpha = draw(s, transparent=True)[:, :, 3].astype(float) / 255
+    assert alpha.sum() == pytest.approx(math.pi * 100, rel=0.01)
+    assert 0 < alpha[20, 10] < 1 or 0 < alpha[20, 9] < 1
+
+
+def test_enormous_coordinates_are_clipped_not_overflowed():
+    s = core.Scene(50, 50)
+    s.add_path([(-1e30, -1e30), (1e30, -1e30), (1e30, 1e30), (-1e30, 1e30)], close=True,
+               fill_color=BLUE)
+    s.add_path([(-1e12, 25), (1e12, 25.0)], stroke_color=RED, stroke_width=2)
+    px = draw(s)
+    assert (px[0, 0] == BLUE).all() and (px[49, 49] == BLUE).all()
+    assert (px[24, :] == RED).all()
+
+
+@pytest.mark.parametrize("bad", [math.nan, math.inf, 1e300])
+def test_paths_with_unusable_coordinates_are_skipped(bad):
+    s = core.Scene(20, 20)
+    s.add_path([(0, 0), (20, 0), (bad, 20), (0, 20)], close=True, fill_color=RED,
+               stroke_color=BLACK)
+    s.add_path(rect(5, 5, 10, 10), close=True, fill_color=BLUE)
+    px = draw(s)
+    assert (px[10, 10] == BLUE).all()
+    assert (px[1, 1] == 255).all()
+
+
+def test_degenerate_clips_hide_or_keep():
+    s = core.Scene(10, 10)
+    s.begin_group(1, 0, 0, 1, 0, 0, clip=(2, 2, 0, 0))  # zero area: nothing shows
+    s.add_path(rect(0, 0, 10, 10), close=True, fill_color=RED)
+    s.end_group()
+    assert (draw(s) == 255).all()
+
+
+def busy_scene():
+    s = core.Scene(400, 300)
+    rng = np.random.default_rng(3)
+    for _ in range(100):
+        pts = [tuple(p) for p in rng.uniform(0, 300, size=(20, 2)).tolist()]
+        s.add_path(pts, stroke_color=BLACK, fill_color=(0, 90, 200, 60))
+    return s
+
+
+def test_concurrent_renders_of_one_scene_agree():
+    s = busy_scene()
+    reference = s.to_png(dpi=150)
+    out = []
+    threads = [threading.Thread(target=lambda: out.append(s.to_png(dpi=150))) for _ in range(3)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert out == [reference] * 3
+
+
+def test_builder_during_render_raises_already_borrowed():
+    s = busy_scene()
+    for _attempt in range(5):
+        started = threading.Event()
+
+        def render():
+            started.set()
+            s.to_png(dpi=300)
+
+        t = threading.Thread(target=render)
+        t.start()
+        started.wait()
+        errors = []
+        while t.is_alive():
+            try:
+                s.add_path([(1, 1), (2, 2)], stroke_color=BLACK)
+            except RuntimeError as e:
+                errors.append(str(e))
+        t.join()
+        if errors:
+            assert set(errors) == {"Already borrowed"}
+            return
+    pytest.fail("never observed a builder call during a render")
