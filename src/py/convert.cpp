@@ -17,7 +17,9 @@ void raise_expected(const char* what, PyObject* got) {
   throw PythonErrorSet{};
 }
 
-void raise_int_range() { raise(PyExc_OverflowError, "out of range integral type conversion attempted"); }
+void raise_int_range() {
+  raise(PyExc_OverflowError, "out of range integral type conversion attempted");
+}
 
 double Converter<double>::from(PyObject* obj) {
   if (PyFloat_CheckExact(obj)) return PyFloat_AS_DOUBLE(obj);
@@ -70,7 +72,8 @@ bool Converter<bool>::from(PyObject* obj) {
   Ref module = Ref::steal(PyObject_GetAttrString(reinterpret_cast<PyObject*>(type), "__module__"));
   const char* name = type->tp_name;
   if (const char* dot = std::strrchr(name, '.')) name = dot + 1;
-  if (PyUnicode_Check(module.get()) && PyUnicode_CompareWithASCIIString(module.get(), "numpy") == 0 &&
+  if (PyUnicode_Check(module.get()) &&
+      PyUnicode_CompareWithASCIIString(module.get(), "numpy") == 0 &&
       (std::strcmp(name, "bool_") == 0 || std::strcmp(name, "bool") == 0)) {
     const int truth = PyObject_IsTrue(obj);
     if (truth < 0) raise_current();
@@ -158,11 +161,19 @@ Format split_format(const char* format) {
 }
 
 // std::byteswap is C++23; the builtins give the same single instruction.
-inline std::uint16_t byte_swap(std::uint16_t v) { return __builtin_bswap16(v); }
-inline std::uint32_t byte_swap(std::uint32_t v) { return __builtin_bswap32(v); }
-inline std::uint64_t byte_swap(std::uint64_t v) { return __builtin_bswap64(v); }
+inline std::uint16_t byte_swap(std::uint16_t v) {
+  return __builtin_bswap16(v);
+}
+inline std::uint32_t byte_swap(std::uint32_t v) {
+  return __builtin_bswap32(v);
+}
+inline std::uint64_t byte_swap(std::uint64_t v) {
+  return __builtin_bswap64(v);
+}
 
-bool big_endian(char order) { return order == '>' || order == '!'; }
+bool big_endian(char order) {
+  return order == '>' || order == '!';
+}
 
 // Reads one item, in the stated byte order, as the double float() gives for that element.
 template <class T>
@@ -171,8 +182,9 @@ double read_as(const char* p, bool swap) {
   std::memcpy(&v, p, sizeof v);
   if (swap) {
     if constexpr (sizeof(T) > 1) {
-      using U = std::conditional_t<sizeof(T) == 2, std::uint16_t,
-                                   std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>>;
+      using U =
+          std::conditional_t<sizeof(T) == 2, std::uint16_t,
+                             std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>>;
       U u;
       std::memcpy(&u, &v, sizeof u);
       u = byte_swap(u);
@@ -184,23 +196,36 @@ double read_as(const char* p, bool swap) {
 
 using Reader = double (*)(const char*, bool);
 
-double read_flag(const char* p, bool) { return *p != 0 ? 1.0 : 0.0; }
+double read_flag(const char* p, bool) {
+  return *p != 0 ? 1.0 : 0.0;
+}
 
 // The element reader for a one-character numeric format with the item size the buffer states.
 Reader reader_for(char code, Py_ssize_t itemsize) {
   switch (code) {
-    case 'd': return itemsize == 8 ? &read_as<double> : nullptr;
-    case 'f': return itemsize == 4 ? &read_as<float> : nullptr;
-    case '?': return itemsize == 1 ? &read_flag : nullptr;
-    case 'b': return itemsize == 1 ? &read_as<std::int8_t> : nullptr;
-    case 'B': return itemsize == 1 ? &read_as<std::uint8_t> : nullptr;
-    case 'h': return itemsize == 2 ? &read_as<std::int16_t> : nullptr;
-    case 'H': return itemsize == 2 ? &read_as<std::uint16_t> : nullptr;
-    case 'i': case 'l': case 'q':
+    case 'd':
+      return itemsize == 8 ? &read_as<double> : nullptr;
+    case 'f':
+      return itemsize == 4 ? &read_as<float> : nullptr;
+    case '?':
+      return itemsize == 1 ? &read_flag : nullptr;
+    case 'b':
+      return itemsize == 1 ? &read_as<std::int8_t> : nullptr;
+    case 'B':
+      return itemsize == 1 ? &read_as<std::uint8_t> : nullptr;
+    case 'h':
+      return itemsize == 2 ? &read_as<std::int16_t> : nullptr;
+    case 'H':
+      return itemsize == 2 ? &read_as<std::uint16_t> : nullptr;
+    case 'i':
+    case 'l':
+    case 'q':
       if (itemsize == 4) return &read_as<std::int32_t>;
       if (itemsize == 8) return &read_as<std::int64_t>;
       return nullptr;
-    case 'I': case 'L': case 'Q':
+    case 'I':
+    case 'L':
+    case 'Q':
       if (itemsize == 4) return &read_as<std::uint32_t>;
       if (itemsize == 8) return &read_as<std::uint64_t>;
       return nullptr;

@@ -45,20 +45,28 @@ inline std::uint8_t paeth(int a, int b, int c) {
 }
 
 // The filtered byte of filter `type` at position i.
-inline std::uint8_t filtered(int type, const std::uint8_t* x, const std::uint8_t* p, std::size_t i) {
+inline std::uint8_t filtered(int type, const std::uint8_t* x, const std::uint8_t* p,
+                             std::size_t i) {
   const int a = i >= 4 ? x[i - 4] : 0;
   const int b = p[i];
   const int c = i >= 4 ? p[i - 4] : 0;
   switch (type) {
-    case 0: return x[i];
-    case 1: return static_cast<std::uint8_t>(x[i] - a);
-    case 2: return static_cast<std::uint8_t>(x[i] - b);
-    case 3: return static_cast<std::uint8_t>(x[i] - ((a + b) >> 1));
-    default: return static_cast<std::uint8_t>(x[i] - paeth(a, b, c));
+    case 0:
+      return x[i];
+    case 1:
+      return static_cast<std::uint8_t>(x[i] - a);
+    case 2:
+      return static_cast<std::uint8_t>(x[i] - b);
+    case 3:
+      return static_cast<std::uint8_t>(x[i] - ((a + b) >> 1));
+    default:
+      return static_cast<std::uint8_t>(x[i] - paeth(a, b, c));
   }
 }
 
-inline std::uint64_t cost(std::uint8_t v) { return v < 128 ? v : 256 - v; }
+inline std::uint64_t cost(std::uint8_t v) {
+  return v < 128 ? v : 256 - v;
+}
 
 // Writes the type byte and the filtered row with the smallest sum of absolute signed bytes;
 // ties go to the lower filter number.
