@@ -23,16 +23,22 @@ def main():
     ys[::5000] = np.nan  # gaps
     red = (255, 0, 0, 255)
 
-    def line():
+    # A smooth signal, which the simplifier thins out, beside the noisy walk, which it cannot.
+    smooth = np.sin(np.log10(xs) * 3) + rng.normal(0, 1e-4, N)
+
+    def line(data=ys):
         s = cc.Scene(600, 400)
-        s.add_line_xform(xs, ys, AX, BX, AY, BY, red, x_scale="log")
+        s.add_line_xform(xs, data, AX, BX, AY, BY, red, x_scale="log")
 
     def markers():
         s = cc.Scene(600, 400)
         s.add_markers_xform(xs, ys, AX, BX, AY, BY, "o", 3.0, red, x_scale="log")
 
     peer = best_time(lambda: numpy_map(xs, ys))
-    report("add_line_xform 1e6, log x, simplified", best_time(line), peer, "numpy")
+    report("add_line_xform 1e6, log x, simplified, walk", best_time(line), peer, "numpy")
+    peer_smooth = best_time(lambda: numpy_map(xs, smooth))
+    report("add_line_xform 1e6, log x, simplified, smooth", best_time(lambda: line(smooth)),
+           peer_smooth, "numpy")
     report("add_markers_xform 1e6, log x", best_time(markers), peer, "numpy")
 
     # Reference: the heatmap path on a megapixel field against NumPy's normalise-and-index.

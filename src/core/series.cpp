@@ -39,7 +39,7 @@ class RunWriter {
       path_.move_to(p);
       origin_ = last_out_ = prev_ = p;
       has_dir_ = false;
-      max_left_ = max_right_ = 0.0;
+      max_left_ = max_right_ = root_left_ = root_right_ = 0.0;
       count_ = 1;
       return;
     }
@@ -72,15 +72,21 @@ class RunWriter {
     const double s = dx_ * vx + dy_ * vy;
     const double perp2 = std::max(0.0, vx * vx + vy * vy - s * s / dd_);
     const double c = dx_ * vy - dy_ * vx;
-    if (c >= 0) max_left_ = std::max(max_left_, perp2);
+    if (c >= 0 && perp2 > max_left_) {
+      max_left_ = perp2;
+      root_left_ = std::sqrt(perp2);
+    }
     if (!(s < 0)) {
-      if (c < 0) max_right_ = std::max(max_right_, perp2);
-      if (!(std::sqrt(max_left_) + std::sqrt(max_right_) > t_)) return;  // absorbed
+      if (c < 0 && perp2 > max_right_) {
+        max_right_ = perp2;
+        root_right_ = std::sqrt(perp2);
+      }
+      if (!(root_left_ + root_right_ > t_)) return;  // absorbed
     }
     // The point before p is the last one on the current straight stretch.
     path_.line_to(prev_);
     last_out_ = origin_ = prev_;
-    max_left_ = max_right_ = 0.0;
+    max_left_ = max_right_ = root_left_ = root_right_ = 0.0;
     const double ex = p.x - prev_.x, ey = p.y - prev_.y;
     if (ex * ex + ey * ey > t2_) {
       set_direction(ex, ey);
@@ -104,8 +110,55 @@ class RunWriter {
   Point origin_, prev_, last_out_;
   double dx_ = 0, dy_ = 0, dd_ = 0;
   bool has_dir_ = false;
-  double max_left_ = 0, max_right_ = 0;
+  // The running maxima of squared distance on either side, and their square roots.
+  double max_left_ = 0, max_right_ = 0, root_left_ = 0, root_right_ = 0;
 };
+
+// ----------------------------------------------------------------------------
+// Mapping in blocks
+// ----------------------------------------------------------------------------
+
+// Points are mapped a block at a time so the scale functions run over short arrays (where
+// the logarithm vectorizes) while everything stays in one pass over the input.
+constexpr std::size_t BLOCK = 256;
+
+template <class Fn>
+void for_each_mapped(std::span<const double> xs, std::span<const double> ys, std::size_t n,
+                     const AxisMap& map, Fn&& fn) {
+  double scaled_x[BLOCK], scaled_y[BLOCK];
+  const bool linear_x = map.fx.kind() == ScaleFn::Kind::Linear;
+  const bool linear_y = map.fy.kind() == ScaleFn::Kind::Linear;
+  for (std::size_t start = 0; start < n; start += BLOCK) {
+    const std::size_t m = std::min(BLOCK, n - start);
+    const double* fx = xs.data() + start;
+    const double* fy = ys.data() + start;
+    if (!linear_x) {
+      map.fx.apply(fx, scaled_x, m);
+      fx = scaled_x;
+    }
+    if (!linear_y) {
+      map.fy.apply(fy, scaled_y, m);
+      fy = scaled_y;
+    }
+    for (std::size_t j = 0; j < m; ++j) {
+      fn(start + j, Point{map.ax * fx[j] + map.bx, map.ay * fy[j] + map.by});
+    }
+  }
+}
+
+// A copy without the unused capacity, for a path that came out much shorter than reserved.
+Path compacted(const Path& path) {
+  Path out;
+  out.reserve(path.size(), path.points().size());
+  path.for_each([&](const PathCommand& cmd) {
+    if (cmd.verb == PathVerb::MoveTo) {
+      out.move_to(cmd.pts[0]);
+    } else {
+      out.line_to(cmd.pts[0]);
+    }
+  });
+  return out;
+}
 
 // ----------------------------------------------------------------------------
 // Markers
@@ -138,17 +191,18 @@ PathNode build_line(std::span<const double> xs, std::span<const double> ys, cons
                     StrokeStyle stroke, bool simplify, double threshold) {
   const std::size_t n = std::min(xs.size(), ys.size());
   PathNode node;
-  if (!simplify) node.path.reserve(n, n);
+  // Reserving the most the line can need costs only address space for pages never written.
+  node.path.reserve(n, n);
   RunWriter run(node.path, simplify, threshold);
-  for (std::size_t i = 0; i < n; ++i) {
-    const Point p = map(xs[i], ys[i]);
+  for_each_mapped(xs, ys, n, map, [&](std::size_t, Point p) {
     if (AxisMap::usable(p)) {
       run.add(p);
     } else {
       run.flush();
     }
-  }
+  });
   run.flush();
+  if (node.path.points().size() < n / 2) node.path = compacted(node.path);
   if (stroke.dash && stroke.dash->size() < 2) stroke.dash.reset();
   node.stroke = std::move(stroke);
   return node;
@@ -196,10 +250,9 @@ MarkersNode build_markers(std::span<const double> xs, std::span<const double> ys
   }
   const std::size_t n = std::min(xs.size(), ys.size());
   node.positions.reserve(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    const Point p = map(xs[i], ys[i]);
+  for_each_mapped(xs, ys, n, map, [&](std::size_t, Point p) {
     if (AxisMap::usable(p)) node.positions.push_back(p);
-  }
+  });
   return node;
 }
 
@@ -212,12 +265,11 @@ MarkersNode build_markers_colored(std::span<const double> xs, std::span<const do
   node.positions.reserve(n);
   std::vector<Color> kept;
   kept.reserve(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    const Point p = map(xs[i], ys[i]);
-    if (!AxisMap::usable(p)) continue;
+  for_each_mapped(xs, ys, n, map, [&](std::size_t i, Point p) {
+    if (!AxisMap::usable(p)) return;
     node.positions.push_back(p);
     kept.push_back(colors[i]);
-  }
+  });
   if (!kept.empty()) node.fill = kept.front();
   node.colors = std::move(kept);
   return node;

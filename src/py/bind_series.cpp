@@ -7,6 +7,7 @@
 #include "core/scene.h"
 #include "core/series.h"
 #include "py/args.h"
+#include "py/array_arg.h"
 #include "py/convert.h"
 #include "py/registry.h"
 #include "py/scene_object.h"
@@ -25,7 +26,7 @@ AxisMap axis_map(double ax, double bx, double ay, double by, const std::string& 
 // ----------------------------------------------------------------------------
 
 struct AddLine {
-  F64Data xs, ys;
+  F64Arg xs, ys;
   double ax = 0, bx = 0, ay = 0, by = 0;
   Color stroke_color;
   double stroke_width = 1.0;
@@ -46,7 +47,7 @@ PyObject* add_line_xform(PyObject* self, AddLine& args) {
   stroke.join = join_from_name(args.join);
   stroke.dash = std::move(args.dash);
   PathNode node =
-      build_line(args.xs.values, args.ys.values,
+      build_line(args.xs.values(), args.ys.values(),
                  axis_map(args.ax, args.bx, args.ay, args.by, args.x_scale, args.y_scale),
                  std::move(stroke), args.simplify, args.simplify_threshold);
   ExclusiveAccess access(self);
@@ -59,7 +60,7 @@ PyObject* add_line_xform(PyObject* self, AddLine& args) {
 // ----------------------------------------------------------------------------
 
 struct AddBand {
-  F64Data seq, lo, hi;
+  F64Arg seq, lo, hi;
   double ax = 0, bx = 0, ay = 0, by = 0;
   Color fill_color;
   bool swap_axes = false;
@@ -69,7 +70,7 @@ struct AddBand {
 
 PyObject* add_band_xform(PyObject* self, AddBand& args) {
   std::optional<PathNode> node =
-      build_band(args.seq.values, args.lo.values, args.hi.values,
+      build_band(args.seq.values(), args.lo.values(), args.hi.values(),
                  axis_map(args.ax, args.bx, args.ay, args.by, args.x_scale, args.y_scale),
                  args.fill_color, args.swap_axes);
   ExclusiveAccess access(self);
@@ -82,7 +83,7 @@ PyObject* add_band_xform(PyObject* self, AddBand& args) {
 // ----------------------------------------------------------------------------
 
 struct AddMarkers {
-  F64Data xs, ys;
+  F64Arg xs, ys;
   double ax = 0, bx = 0, ay = 0, by = 0;
   std::string marker;
   double diameter = 0;
@@ -95,7 +96,7 @@ struct AddMarkers {
 
 PyObject* add_markers_xform(PyObject* self, AddMarkers& args) {
   MarkersNode node =
-      build_markers(args.xs.values, args.ys.values,
+      build_markers(args.xs.values(), args.ys.values(),
                     axis_map(args.ax, args.bx, args.ay, args.by, args.x_scale, args.y_scale),
                     args.marker, args.diameter, args.fill_color, args.edge_color, args.edge_width);
   ExclusiveAccess access(self);
@@ -104,7 +105,7 @@ PyObject* add_markers_xform(PyObject* self, AddMarkers& args) {
 }
 
 struct AddMarkersColored {
-  F64Data xs, ys;
+  F64Arg xs, ys;
   double ax = 0, bx = 0, ay = 0, by = 0;
   std::string marker;
   double diameter = 0;
@@ -117,7 +118,7 @@ struct AddMarkersColored {
 
 PyObject* add_markers_xform_colored(PyObject* self, AddMarkersColored& args) {
   MarkersNode node = build_markers_colored(
-      args.xs.values, args.ys.values, args.colors,
+      args.xs.values(), args.ys.values(), args.colors,
       axis_map(args.ax, args.bx, args.ay, args.by, args.x_scale, args.y_scale), args.marker,
       args.diameter, args.edge_color, args.edge_width);
   ExclusiveAccess access(self);

@@ -43,8 +43,8 @@ TEST(resample_test, box_filter_identity_and_enlargement) {
 
 TEST(resample_test, zero_sizes_and_malformed_buffers_pass_through) {
   ImageData image;
-  image.rgba = std::make_shared<const std::vector<std::uint8_t>>(std::vector<std::uint8_t>{
-      1, 2, 3, 4, 5, 6, 7, 8});
+  image.rgba = std::make_shared<const std::vector<std::uint8_t>>(
+      std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 7, 8});
   image.width = 2;
   image.height = 1;
   for (auto [w, h] : {std::pair{0u, 3u}, std::pair{3u, 0u}}) {
