@@ -1,12 +1,13 @@
 """Array fast paths on 10^6 points against NumPy doing only the scale and the affine map."""
+import pathlib
 import sys
 
 import numpy as np
 
-import _corvane_core as cc
-
-sys.path.insert(0, str(__import__("pathlib").Path(__file__).parent))
+sys.path.insert(0, str(pathlib.Path(__file__).parent))
 from common import best_time, report  # noqa: E402
+
+import _corvane_core as cc  # noqa: E402
 
 N = 1_000_000
 AX, BX, AY, BY = 80.0, 50.0, -120.0, 400.0

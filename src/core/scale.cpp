@@ -93,7 +93,7 @@ constexpr std::uint64_t SQRT2_FRACTION = 0x6a09e667f3bcdull;
 
 // log10 of a positive normal v, minus `k_bias`; other inputs give garbage.
 template <class D, class U>
-D log10_normal(D v, double k_bias) {
+[[gnu::always_inline]] inline D log10_normal(D v, double k_bias) {
   const double inv_ln10_hi = std::bit_cast<double>(INV_LN10_HI_BITS);
   const double log10_2_hi = std::bit_cast<double>(LOG10_2_HI_BITS);
   const U bits = as_bits<U>(v);
