@@ -37,10 +37,9 @@ def render():
             continue
         if isinstance(obj, type):
             lines.append(f"class {name}:")
-            try:
+            # Only constructible classes carry a text signature; the others come from functions.
+            if getattr(obj, "__text_signature__", None):
                 lines.append(f"    def __init__(self, {signature_text(obj)[1:]} -> None: ...")
-            except (ValueError, TypeError):
-                pass
             for mname, member in vars(obj).items():
                 if mname.startswith("__"):
                     continue

@@ -4,6 +4,10 @@
 #include <bit>
 #include <cstring>
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 #include "py/scene_object.h"
 
 namespace corvane::py {
@@ -196,6 +200,22 @@ double read_as(const char* p, bool swap) {
 
 using Reader = double (*)(const char*, bool);
 
+// A large copy into fresh memory spends more time in 4 KiB page faults than in copying; where
+// transparent huge pages are opt-in, ask for them on the untouched block (as NumPy does for its
+// own arrays). Only whole 2 MiB pages inside the block are advised.
+void advise_huge_pages(void* data, std::size_t bytes) {
+#ifdef __linux__
+  constexpr std::uintptr_t HUGE_PAGE = std::uintptr_t{1} << 21;
+  if (bytes < 4 * HUGE_PAGE) return;
+  const auto begin = (reinterpret_cast<std::uintptr_t>(data) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(HUGE_PAGE - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+  (void)data;
+  (void)bytes;
+#endif
+}
+
 double read_flag(const char* p, bool) {
   return *p != 0 ? 1.0 : 0.0;
 }
@@ -253,8 +273,11 @@ F64Data Converter<F64Data>::from(PyObject* obj) {
         // Float64 in native order, contiguous and aligned: one block copy.
         if (f.code[0] == 'd' && v.itemsize == 8 && !swap && stride == 8 &&
             reinterpret_cast<std::uintptr_t>(base) % 8 == 0) {
-          std::vector<double> out(static_cast<std::size_t>(n));
-          if (n > 0) std::memcpy(out.data(), base, static_cast<std::size_t>(n) * 8);
+          const auto* first = reinterpret_cast<const double*>(base);
+          std::vector<double> out;
+          out.reserve(static_cast<std::size_t>(n));
+          advise_huge_pages(out.data(), static_cast<std::size_t>(n) * 8);
+          out.insert(out.end(), first, first + n);  // one copy, no zero-fill before it
           return {std::move(out)};
         }
         // Other numeric arrays give exactly the values float() gives for each element, so

@@ -13,15 +13,15 @@ namespace {
 // clang-format off
 // Module functions, in registration order. A commented line is a function not built yet.
 const Entry* const FUNCTIONS[] = {
-    // &NICE_TICKS,
-    // &CUBE_SCREEN_BBOX,
-    // &PROJECT3D,
-    // &SOLVE_LAYOUT,
-    // &DATA_RANGE,
-    // &POSITIVE_RANGE,
-    // &PAIRED_RANGE,
-    // &OFFSET_RANGE,
-    // &HISTOGRAM,
+    &NICE_TICKS,
+    &CUBE_SCREEN_BBOX,
+    &PROJECT3D,
+    &SOLVE_LAYOUT,
+    &DATA_RANGE,
+    &POSITIVE_RANGE,
+    &PAIRED_RANGE,
+    &OFFSET_RANGE,
+    &HISTOGRAM,
     &MAP_COLORS,
     // &SCENES_TO_GIF,
     // &SCENES_TO_APNG,
@@ -32,11 +32,11 @@ const Entry* const FUNCTIONS[] = {
     &RESOLVED_FONT_NAME,
     &RESOLVED_FONT_VARIANTS,
     &BODY_FONT_BYTES,
-    // &CONTOUR_LINES,
-    // &CONTOURF_IMAGE,
-    // &HIST2D,
-    // &GAUSSIAN_KDE,
-    // &HEXBIN,
+    &CONTOUR_LINES,
+    &CONTOURF_IMAGE,
+    &HIST2D,
+    &GAUSSIAN_KDE,
+    &HEXBIN,
     &COLORMAP_TABLE,
     &COLORMAP_TABLE_FROM_STOPS,
     &CATEGORICAL_PALETTE,
@@ -124,9 +124,9 @@ std::vector<PyMethodDef> module_function_table() {
 const std::vector<ClassEntry>& module_classes() {
   static const std::vector<ClassEntry> classes = {
       {"Scene", &scene_type_create},
-      // {"Rect", &rect_type_create},
-      // {"AxesLayout", &axes_layout_type_create},
-      // {"Layout", &layout_type_create},
+      {"Rect", &rect_type_create},
+      {"AxesLayout", &axes_layout_type_create},
+      {"Layout", &layout_type_create},
   };
   return classes;
 }
