@@ -253,6 +253,7 @@ MarkersNode build_markers(std::span<const double> xs, std::span<const double> ys
   for_each_mapped(xs, ys, n, map, [&](std::size_t, Point p) {
     if (AxisMap::usable(p)) node.positions.push_back(p);
   });
+  if (node.positions.size() < n / 2) node.positions.shrink_to_fit();
   return node;
 }
 
@@ -270,6 +271,10 @@ MarkersNode build_markers_colored(std::span<const double> xs, std::span<const do
     node.positions.push_back(p);
     kept.push_back(colors[i]);
   });
+  if (node.positions.size() < n / 2) {
+    node.positions.shrink_to_fit();
+    kept.shrink_to_fit();
+  }
   if (!kept.empty()) node.fill = kept.front();
   node.colors = std::move(kept);
   return node;
