@@ -3,6 +3,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "core/scale.h"
 #include "core/scene.h"
 #include "py/args.h"
+#include "py/array_arg.h"
 #include "py/convert.h"
 #include "py/registry.h"
 #include "py/scene_object.h"
@@ -86,7 +88,7 @@ PyObject* add_image(PyObject* self, AddImage& args) {
 // ----------------------------------------------------------------------------
 
 struct AddColormapped {
-  F64Data values;
+  F64Arg values;
   std::uint32_t width = 0, height = 0;
   double vmin = 0, vmax = 0;
   Bytes lut;
@@ -97,7 +99,7 @@ struct AddColormapped {
 };
 
 PyObject* add_colormapped_image(PyObject* self, AddColormapped& args) {
-  const std::vector<double>& values = args.values.values;
+  const std::span<const double> values = args.values.values();
   const std::size_t w = args.width, h = args.height;
   // Both lengths are checked before anything is built, so a short input changes nothing.
   const std::uint64_t count = static_cast<std::uint64_t>(w) * h;
