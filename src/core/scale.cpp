@@ -1,7 +1,10 @@
 // Scale-name parsing and the colour lookup table reader.
 #include "core/scale.h"
 
+#include <bit>
+#include <cfloat>
 #include <charconv>
+#include <cstring>
 #include <string>
 
 #include "core/errors.h"
@@ -41,6 +44,130 @@ ScaleFn ScaleFn::parse(std::string_view name) {
   }
   return fn;
 }
+
+// ----------------------------------------------------------------------------
+// log10
+// ----------------------------------------------------------------------------
+
+namespace {
+
+// The same arithmetic runs on one double or on a vector of them (GCC vector extensions, which
+// compile to the baseline SIMD instructions), so bulk and single results agree bit for bit.
+// Method: v = 2^k · m with m in [√2/2, √2); log(m) from the series in s = f / (2 + f) with
+// f = m − 1; the sum k·log10(2) + log(m)/ln(10) is formed with split constants so that the
+// products of the high parts are exact.
+using Lanes = double __attribute__((vector_size(16)));
+using LaneBits = std::uint64_t __attribute__((vector_size(16)));
+
+template <class D, class U>
+D as_double(U bits) {
+  D d;
+  std::memcpy(&d, &bits, sizeof d);
+  return d;
+}
+template <class U, class D>
+U as_bits(D d) {
+  U bits;
+  std::memcpy(&bits, &d, sizeof bits);
+  return bits;
+}
+
+// All-ones where a comparison holds: a scalar comparison gives a bool, a vector one a mask.
+inline std::uint64_t lane_mask(bool b) {
+  return 0ull - static_cast<std::uint64_t>(b);
+}
+template <class M>
+LaneBits lane_mask(M m) {
+  return reinterpret_cast<LaneBits>(m);
+}
+
+constexpr double LG1 = 6.666666666666735130e-01, LG2 = 3.999999999940941908e-01,
+                 LG3 = 2.857142874366239149e-01, LG4 = 2.222219843214978396e-01,
+                 LG5 = 1.818357216161805012e-01, LG6 = 1.531383769920937332e-01,
+                 LG7 = 1.479819860511658591e-01;
+constexpr std::uint64_t INV_LN10_HI_BITS = 0x3fdbcb7b00000000ull;  // 1/ln 10, 21 bits
+constexpr double INV_LN10_LO = 1.9699272335463627e-08;
+constexpr std::uint64_t LOG10_2_HI_BITS = 0x3fd34413509f7000ull;  // log10 2, 41 bits
+constexpr double LOG10_2_LO = 1.42050232272661e-13;
+constexpr std::uint64_t SQRT2_FRACTION = 0x6a09e667f3bcdull;
+
+// log10 of a positive normal v, minus `k_bias`; other inputs give garbage.
+template <class D, class U>
+[[gnu::always_inline]] inline D log10_normal(D v, double k_bias) {
+  const double inv_ln10_hi = std::bit_cast<double>(INV_LN10_HI_BITS);
+  const double log10_2_hi = std::bit_cast<double>(LOG10_2_HI_BITS);
+  const U bits = as_bits<U>(v);
+  const U one_bits = bits - bits + 0x3ff0000000000000ull;
+  const U fraction = bits & 0x000fffffffffffffull;
+  // Mantissas above √2 are halved (one exponent step down) and counted in k.
+  const U big = lane_mask(as_double<D>(fraction | one_bits) > 1.4142135623730951);
+  const D k = as_double<D>((bits >> 52) | 0x4330000000000000ull) - (4503599627371519.0 + k_bias) +
+              as_double<D>(big & one_bits);
+  const D m = as_double<D>((fraction | one_bits) - (big & 0x0010000000000000ull));
+  const D f = m - 1.0;
+  const D hfsq = 0.5 * f * f;
+  const D s = f / (2.0 + f);
+  const D z = s * s;
+  const D w = z * z;
+  const D r =
+      s * (hfsq + w * (LG2 + w * (LG4 + w * LG6)) + z * (LG1 + w * (LG3 + w * (LG5 + w * LG7))));
+  const D hi = as_double<D>(as_bits<U>(f - hfsq) & 0xffffffff00000000ull);
+  const D lo = (f - hi) - hfsq + r;
+  const D val_hi = hi * inv_ln10_hi;
+  const D y_hi = k * log10_2_hi;
+  const D sum = y_hi + val_hi;
+  const D val_lo =
+      k * LOG10_2_LO + (lo + hi) * INV_LN10_LO + lo * inv_ln10_hi + ((y_hi - sum) + val_hi);
+  return val_lo + sum;
+}
+
+bool is_positive_normal(double v) {
+  return v >= DBL_MIN && v <= DBL_MAX;
+}
+
+// Inputs the kernel does not take: subnormals are scaled into the normal range first.
+double log10_special(double v) {
+  if (v > 0 && v < DBL_MIN) return log10_normal<double, std::uint64_t>(v * 0x1p54, 54.0);
+  if (v == HUGE_VAL) return v;
+  return NAN;
+}
+
+}  // namespace
+
+double scale_log10(double v) {
+  if (is_positive_normal(v)) return log10_normal<double, std::uint64_t>(v, 0.0);
+  return log10_special(v);
+}
+
+void ScaleFn::apply(const double* in, double* out, std::size_t n) const {
+  if (kind_ == Kind::Log) {
+    std::size_t i = 0;
+    // Two independent vectors per step keep the divider and multipliers busy.
+    for (; i + 4 <= n; i += 4) {
+      Lanes a, b;
+      std::memcpy(&a, in + i, sizeof a);
+      std::memcpy(&b, in + i + 2, sizeof b);
+      const Lanes ra = log10_normal<Lanes, LaneBits>(a, 0.0);
+      const Lanes rb = log10_normal<Lanes, LaneBits>(b, 0.0);
+      std::memcpy(out + i, &ra, sizeof ra);
+      std::memcpy(out + i + 2, &rb, sizeof rb);
+    }
+    for (; i < n; ++i) out[i] = log10_normal<double, std::uint64_t>(in[i], 0.0);
+    for (i = 0; i < n; ++i) {
+      if (!is_positive_normal(in[i])) out[i] = log10_special(in[i]);
+    }
+    return;
+  }
+  if (kind_ == Kind::Linear) {
+    if (out != in) std::memcpy(out, in, n * sizeof(double));
+    return;
+  }
+  for (std::size_t i = 0; i < n; ++i) out[i] = (*this)(in[i]);
+}
+
+// ----------------------------------------------------------------------------
+// Colour lookup
+// ----------------------------------------------------------------------------
 
 ColorMapper::ColorMapper(std::span<const std::uint8_t> lut, ScaleFn norm, double vmin, double vmax)
     : lut_(lut), norm_(norm), lo_(norm(vmin)) {

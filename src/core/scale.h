@@ -3,11 +3,17 @@
 
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
 
 namespace corvane {
+
+/// log10(v) for v > 0 (accurate to within one unit in the last place, exact at powers of ten),
+/// +infinity for +infinity, NaN otherwise. Shared by every scale so a value maps the same way
+/// whether it is mapped alone or in bulk.
+double scale_log10(double v);
 
 /// A parsed axis scale or colour norm.
 class ScaleFn {
@@ -25,17 +31,20 @@ class ScaleFn {
   /// Symlog threshold c (1 for the other kinds).
   double threshold() const { return threshold_; }
 
+  /// Applies the scale to `n` values at once, with the same results as one at a time.
+  void apply(const double* in, double* out, std::size_t n) const;
+
   /// Applies the scale; values outside its domain give NaN.
   double operator()(double v) const {
     switch (kind_) {
       case Kind::Linear:
         return v;
       case Kind::Log:
-        return v > 0 ? std::log10(v) : NAN;
+        return scale_log10(v);
       case Kind::Symlog:
         return symlog(v);
       case Kind::Logit:
-        return (v > 0 && v < 1) ? std::log10(v / (1 - v)) : NAN;
+        return (v > 0 && v < 1) ? scale_log10(v / (1 - v)) : NAN;
     }
     return v;
   }
