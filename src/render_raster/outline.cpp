@@ -387,6 +387,11 @@ void paint(Painter& painter, const Canvas& canvas, const Outline& outline, Windi
         });
 }
 
+void for_each_span(Painter& painter, const Canvas& canvas, const Outline& outline, WindingRule rule,
+                   const SpanSink& sink) {
+  sweep(painter, canvas, outline, rule, sink);
+}
+
 void cover(Painter& painter, const Canvas& canvas, const Outline& outline, WindingRule rule,
            Mask& mask) {
   sweep(painter, canvas, outline, rule,

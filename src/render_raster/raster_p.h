@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -12,6 +14,7 @@
 #include <agg_scanline_p.h>
 
 #include "core/scene.h"
+#include "render_raster/render_cache.h"
 
 namespace corvane::raster {
 
@@ -69,13 +72,18 @@ struct Prepared {
 struct RenderCache {
   /// Keyed by the address of the `PathNode` or `Group` in the scene.
   std::unordered_map<const void*, Prepared> outlines;
+  StampMap stamps;  ///< markers nodes of 64 markers or more whose stamps could be built
+  ImageMap images;  ///< every image node's pixels at the size it is drawn
 };
+
+struct GlyphCache;
 
 /// Per-task rasterizer state, reused across the nodes of one band.
 struct Painter {
   agg::rasterizer_scanline_aa<agg::rasterizer_sl_clip_dbl> ras{4096};
   agg::scanline_p8 sl;
   std::vector<std::uint8_t> covers;
+  std::shared_ptr<GlyphCache> glyphs;  ///< glyph outlines met by this task, made on first use
 };
 
 /// The fill outline of `path` under `transform`, or nothing when the path cannot be drawn
@@ -89,12 +97,23 @@ std::optional<Outline> stroke_outline(const Path& path, const StrokeStyle& style
 /// Fills `outline` with the straight-alpha `color`, source-over, through `mask` if given.
 void paint(Painter& painter, const Canvas& canvas, const Outline& outline, WindingRule rule,
            Color color, const Mask* mask);
+/// Receives the covered runs of a rasterized outline: page row, first column, length, cover
+/// bytes, and whether the run is solid (one cover value, covers[0], for all its pixels).
+using SpanSink = std::function<void(int y, int x, int len, const std::uint8_t* covers, bool solid)>;
+/// Rasterizes `outline` in the canvas rows and hands every covered run to `sink`.
+void for_each_span(Painter& painter, const Canvas& canvas, const Outline& outline, WindingRule rule,
+                   const SpanSink& sink);
 /// Writes the anti-aliased coverage of `outline` into `mask`, which starts all zero.
 void cover(Painter& painter, const Canvas& canvas, const Outline& outline, WindingRule rule,
            Mask& mask);
 
 /// Outlines of every path and clip in `nodes`, for renders whose bands share them.
 RenderCache build_render_cache(const std::vector<Node>& nodes, const AffineMatrix& transform);
+
+/// Adds the stamps of every markers node of 64 markers or more and the drawing-size pixels of
+/// every image to `cache`, walking groups with their transforms.
+void add_stamps_and_images(RenderCache& cache, const std::vector<Node>& nodes,
+                           const AffineMatrix& transform);
 
 /// Draws one node (and a group's children) into `canvas`.
 void render_node(Painter& painter, const Canvas& canvas, const Node& node,

@@ -8,9 +8,12 @@
 
 #include "core/errors.h"
 #include "core/pool.h"
+#include "render_raster/glyphs.h"
+#include "render_raster/image_draw.h"
 #include "render_raster/png_encode.h"
 #include "render_raster/raster.h"
 #include "render_raster/raster_p.h"
+#include "render_raster/stamp.h"
 
 namespace corvane::raster {
 
@@ -206,6 +209,7 @@ RenderCache build_render_cache(const std::vector<Node>& nodes, const AffineMatri
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     cache.outlines.emplace(jobs[i].key, std::move(prepared[i]));
   }
+  add_stamps_and_images(cache, nodes, transform);
   return cache;
 }
 
@@ -234,7 +238,13 @@ void render_node(Painter& painter, const Canvas& canvas, const Node& node,
     render_group(painter, canvas, *group, transform, mask, cache);
     return;
   }
-  // Text, images and markers have no raster drawing yet; they are skipped.
+  if (const auto* text = std::get_if<TextNode>(&node)) {
+    draw_text(painter, canvas, *text, transform, mask);
+  } else if (const auto* image = std::get_if<ImageNode>(&node)) {
+    draw_image(painter, canvas, *image, transform, mask, cache);
+  } else {
+    render_markers(painter, canvas, std::get<MarkersNode>(node), transform, mask, cache);
+  }
 }
 
 void render_pixmap_banded(const Scene& scene, const Canvas& band, const AffineMatrix& transform,

@@ -1,0 +1,155 @@
+// Images on the raster: drawing size, premultiplied resampled pixels, nearest-neighbour spans.
+#include "render_raster/image_draw.h"
+
+#include <agg_pixfmt_rgba.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace corvane::raster {
+
+namespace {
+
+constexpr std::uint32_t MAX_IMAGE_WIDTH = 1u << 29;
+
+std::uint32_t to_u32(double v) {
+  return static_cast<std::uint32_t>(std::clamp(v, 0.0, 4294967295.0));
+}
+
+// a·b/255 rounded, exact for all bytes.
+inline unsigned mul255(unsigned a, unsigned b) {
+  const unsigned t = a * b + 128;
+  return (t + (t >> 8)) >> 8;
+}
+
+}  // namespace
+
+PixelSize image_target_size(const ImageNode& node, const AffineMatrix& t) {
+  const std::uint32_t w = node.image.width, h = node.image.height;
+  const PixelSize own{w, h};
+  const double dw = node.x1 - node.x0, dh = node.y1 - node.y0;
+  const double dev_w = std::hypot(t.a * dw, t.b * dw);
+  const double dev_h = std::hypot(t.c * dh, t.d * dh);
+  // Strong enlargement is left to nearest-neighbour drawing from the image's own pixels.
+  const double target_w = dev_w > 8.0 * w ? w : dev_w;
+  const double target_h = dev_h > 8.0 * h ? h : dev_h;
+  if (w == 0 || h == 0 || !(std::isfinite(target_w) && target_w > 0) ||
+      !(std::isfinite(target_h) && target_h > 0)) {
+    return own;
+  }
+  double tw = std::max(std::round(target_w), 1.0);
+  double th = std::max(std::round(target_h), 1.0);
+  if (tw * th > IMAGE_MAX_PIXELS) {
+    const double k = std::sqrt(IMAGE_MAX_PIXELS / (tw * th));
+    tw = std::max(std::round(tw * k), 1.0);
+    th = std::max(std::round(th * k), 1.0);
+    // Raising a vanishing side to one pixel can leave the other beyond the cap; the cap holds.
+    if (tw * th > IMAGE_MAX_PIXELS) {
+      if (th == 1.0) tw = IMAGE_MAX_PIXELS;
+      if (tw == 1.0) th = IMAGE_MAX_PIXELS;
+    }
+  }
+  return {to_u32(tw), to_u32(th)};
+}
+
+std::optional<Pixmap> image_pixmap(const ImageData& image, std::uint32_t width,
+                                   std::uint32_t height) {
+  ImageData resampled;
+  const ImageData* src = &image;
+  if (width != image.width || height != image.height) {
+    resampled = image.resampled_to(width, height);
+    src = &resampled;
+  }
+  if (src->width == 0 || src->height == 0 || src->width >= MAX_IMAGE_WIDTH || !src->rgba) {
+    return std::nullopt;
+  }
+  const std::optional<std::size_t> bytes = ImageData::byte_size(src->width, src->height);
+  if (!bytes || *bytes != src->rgba->size()) return std::nullopt;
+  Pixmap out;
+  out.width = src->width;
+  out.height = src->height;
+  out.pixels.resize(*bytes);
+  const std::uint8_t* in = src->rgba->data();
+  std::uint8_t* o = out.pixels.data();
+  for (std::size_t i = 0; i < *bytes; i += 4) {
+    const unsigned a = in[i + 3];
+    if (a == 255) {
+      std::copy(in + i, in + i + 4, o + i);
+      continue;
+    }
+    o[i] = static_cast<std::uint8_t>((in[i] * a + 127) / 255);
+    o[i + 1] = static_cast<std::uint8_t>((in[i + 1] * a + 127) / 255);
+    o[i + 2] = static_cast<std::uint8_t>((in[i + 2] * a + 127) / 255);
+    o[i + 3] = static_cast<std::uint8_t>(a);
+  }
+  return out;
+}
+
+ImageKey image_key(const ImageData& image, PixelSize size) {
+  return {image.rgba.get(), image.field.get(), size.width, size.height};
+}
+
+void draw_image(Painter& painter, const Canvas& canvas, const ImageNode& node,
+                const AffineMatrix& transform, const Mask* mask, const RenderCache* cache) {
+  const PixelSize size = image_target_size(node, transform);
+  std::optional<Pixmap> built;
+  const Pixmap* pixmap = nullptr;
+  if (cache) {
+    auto it = cache->images.find(image_key(node.image, size));
+    if (it != cache->images.end()) pixmap = &it->second;
+  }
+  if (!pixmap) {
+    built = image_pixmap(node.image, size.width, size.height);
+    if (!built) return;
+    pixmap = &*built;
+  }
+  const double tw = pixmap->width, th = pixmap->height;
+  const double dw = node.x1 - node.x0, dh = node.y1 - node.y0;
+  const AffineMatrix grid = transform * AffineMatrix{1, 0, 0, 1, node.x0, node.y0} *
+                            AffineMatrix{dw / tw, 0, 0, dh / th, 0, 0};
+  const double det = grid.a * grid.d - grid.b * grid.c;
+  if (!(std::isfinite(det) && det != 0)) return;
+  // Device pixel centres map back to image pixels through the inverse.
+  const double ia = grid.d / det, ib = -grid.b / det, ic = -grid.c / det, id = grid.a / det;
+  const double ie = -(ia * grid.e + ic * grid.f), iff = -(ib * grid.e + id * grid.f);
+
+  Path frame;
+  frame.move_to({0, 0});
+  frame.line_to({tw, 0});
+  frame.line_to({tw, th});
+  frame.line_to({0, th});
+  frame.close();
+  const std::optional<Outline> outline = fill_outline(frame, grid);
+  if (!outline) return;
+
+  using Blender = agg::blender_rgba_pre<agg::rgba8, agg::order_rgba>;
+  const std::uint8_t* pixels = pixmap->pixels.data();
+  const std::size_t stride = static_cast<std::size_t>(pixmap->width) * 4;
+  const double max_col = tw - 1, max_row = th - 1;
+  for_each_span(painter, canvas, *outline, WindingRule::NonZero,
+                [&](int y, int x, int len, const std::uint8_t* covers, bool solid) {
+                  std::uint8_t* px = canvas.row(y) + static_cast<std::size_t>(x) * 4;
+                  const std::uint8_t* m = mask ? mask->row(y) + x : nullptr;
+                  const double cy = y + 0.5;
+                  for (int i = 0; i < len; ++i, px += 4) {
+                    unsigned cover = covers[solid ? 0 : i];
+                    if (m) cover = mul255(cover, m[i]);
+                    if (cover == 0) continue;
+                    const double cx = x + i + 0.5;
+                    const double u = std::floor(ia * cx + ic * cy + ie);
+                    const double v = std::floor(ib * cx + id * cy + iff);
+                    if (std::isnan(u) || std::isnan(v)) continue;
+                    const auto col = static_cast<std::size_t>(std::clamp(u, 0.0, max_col));
+                    const auto row = static_cast<std::size_t>(std::clamp(v, 0.0, max_row));
+                    const std::uint8_t* s = pixels + row * stride + col * 4;
+                    if (s[3] == 0) continue;
+                    if (s[3] == 255 && cover == 255) {
+                      std::copy(s, s + 4, px);
+                    } else {
+                      Blender::blend_pix(px, s[0], s[1], s[2], s[3], cover);
+                    }
+                  }
+                });
+}
+
+}  // namespace corvane::raster
