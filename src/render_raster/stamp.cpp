@@ -142,6 +142,16 @@ void blit_tile(const Canvas& canvas, const Pixmap& tile, std::int64_t x, std::in
   if (x0 >= x1 || y0 >= y1) return;
   const unsigned tr = tint ? tint->r : 0, tg = tint ? tint->g : 0, tb = tint ? tint->b : 0;
   const unsigned ta = tint ? tint->a : 0;
+  // The tinted source of an opaque tile pixel is the same for the whole tile.
+  std::uint8_t solid[4] = {0, 0, 0, 0};
+  if (tint) {
+    const unsigned a = (255 * ta + 127) / 255;
+    solid[0] = static_cast<std::uint8_t>((a * tr + 127) / 255);
+    solid[1] = static_cast<std::uint8_t>((a * tg + 127) / 255);
+    solid[2] = static_cast<std::uint8_t>((a * tb + 127) / 255);
+    solid[3] = static_cast<std::uint8_t>(a);
+  }
+  const bool solid_copies = tint && solid[3] == 255;
   for (std::int64_t row = y0; row < y1; ++row) {
     const std::uint8_t* src =
         tile.pixels.data() + (static_cast<std::size_t>(row - y) * tile.width + (x0 - x)) * 4;
@@ -153,6 +163,11 @@ void blit_tile(const Canvas& canvas, const Pixmap& tile, std::int64_t x, std::in
       const unsigned cover = m ? m[col - x0] : 255;
       if (cover == 0) continue;
       unsigned s[4];
+      if (solid_copies && tile_a == 255 && cover == 255) {
+        // An opaque source over anything is the source.
+        std::copy(solid, solid + 4, dst);
+        continue;
+      }
       if (tint) {
         unsigned a = tile_a * ta;
         if (a < 128) continue;
@@ -212,8 +227,14 @@ void render_markers(Painter& painter, const Canvas& canvas, const MarkersNode& n
   // conversion to integers in range.
   const double limit = 4.0e15;
   const bool stroke = !tiles->stroke_tiles.empty();
+  const double row_begin = canvas.row0 - 2.0, row_end = canvas.row0 + canvas.rows + 2.0;
   for (std::size_t i = 0; i < n; ++i) {
-    const Point d = transform.apply(node.positions[i]);
+    const Point& pos = node.positions[i];
+    // Most markers of a busy node fall in other bands: the rows a tile can reach are known
+    // within a pixel before any rounding.
+    const double dy_row = transform.b * pos.x + transform.d * pos.y + transform.f - tiles->anchor_y;
+    if (dy_row > row_end || dy_row + tiles->tile_h < row_begin) continue;
+    const Point d = transform.apply(pos);
     const float dx = static_cast<float>(d.x), dy = static_cast<float>(d.y);
     const int px = phase_of(dx), py = phase_of(dy);
     const double ox = std::round(static_cast<double>(dx) - tiles->anchor_x - px / 8.0);
