@@ -108,12 +108,16 @@ void cover(Painter& painter, const Canvas& canvas, const Outline& outline, Windi
            Mask& mask);
 
 /// Outlines of every path and clip in `nodes`, for renders whose bands share them.
-RenderCache build_render_cache(const std::vector<Node>& nodes, const AffineMatrix& transform);
+/// `grid_rows`, `width` and `height` describe the page's band layout.
+RenderCache build_render_cache(const std::vector<Node>& nodes, const AffineMatrix& transform,
+                               std::uint32_t grid_rows, std::uint32_t width, std::uint32_t height);
 
 /// Adds the stamps of every markers node of 64 markers or more and the drawing-size pixels of
 /// every image to `cache`, walking groups with their transforms.
+/// Markers are also placed per band of `grid_rows` rows of a page `width` × `height`.
 void add_stamps_and_images(RenderCache& cache, const std::vector<Node>& nodes,
-                           const AffineMatrix& transform);
+                           const AffineMatrix& transform, std::uint32_t grid_rows,
+                           std::uint32_t width, std::uint32_t height);
 
 /// Draws one node (and a group's children) into `canvas`.
 void render_node(Painter& painter, const Canvas& canvas, const Node& node,

@@ -66,7 +66,8 @@ std::size_t ImageKeyHash::operator()(const ImageKey& k) const noexcept {
 }
 
 void add_stamps_and_images(RenderCache& cache, const std::vector<Node>& nodes,
-                           const AffineMatrix& transform) {
+                           const AffineMatrix& transform, std::uint32_t grid_rows,
+                           std::uint32_t width, std::uint32_t height) {
   std::vector<DrawJob> jobs;
   collect(nodes, transform, jobs);
   std::vector<Built> built = parallel_map<Built>(jobs.size(), [&](std::size_t i) {
@@ -82,6 +83,7 @@ void add_stamps_and_images(RenderCache& cache, const std::vector<Node>& nodes,
     if (fill_outline(m.shape, AffineMatrix{})) {
       b.stamp = build_stamp_tiles(m.shape, m.fill, m.stroke, m.fill_rule, m.colors.has_value(),
                                   job.transform);
+      if (b.stamp) place_markers(*b.stamp, m, job.transform, grid_rows, width, height);
     }
     return b;
   });

@@ -11,6 +11,14 @@
 
 namespace corvane::raster {
 
+/// Where one marker's tile goes on the page.
+struct Placement {
+  std::int32_t x = 0;  ///< tile's left column
+  std::int32_t y = 0;  ///< tile's top row
+  std::uint32_t marker = 0;
+  std::uint32_t tile = 0;  ///< phase_x + 8 × phase_y
+};
+
 /// The pre-rendered appearance of one markers node under one device transform.
 struct StampTiles {
   std::vector<Pixmap> fill_tiles;    ///< 64 tiles, index phase_x + 8 × phase_y
@@ -19,6 +27,13 @@ struct StampTiles {
   std::uint32_t tile_h = 0;
   float anchor_x = 0.0f;  ///< marker centre in a phase-0 tile, pixels from its left edge
   float anchor_y = 0.0f;  ///< marker centre in a phase-0 tile, pixels from its top edge
+  /// Per tile and row, the first and one-past-last column with ink, so blits skip the margin.
+  std::vector<std::uint8_t> fill_rows;
+  std::vector<std::uint8_t> stroke_rows;  ///< the same for the stroke tiles
+  /// With a render cache: the placements of the markers, in marker order, grouped by the
+  /// page's bands of `bucket_rows` rows (a placement is listed in every band its tile meets).
+  std::uint32_t bucket_rows = 0;
+  std::vector<std::vector<Placement>> buckets;
 };
 
 /// One image at one drawing size. The colour field is part of the identity because two

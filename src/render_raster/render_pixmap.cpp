@@ -193,7 +193,8 @@ std::uint64_t scene_work(const std::vector<Node>& nodes, const AffineMatrix& tra
   return work;
 }
 
-RenderCache build_render_cache(const std::vector<Node>& nodes, const AffineMatrix& transform) {
+RenderCache build_render_cache(const std::vector<Node>& nodes, const AffineMatrix& transform,
+                               std::uint32_t grid_rows, std::uint32_t width, std::uint32_t height) {
   std::vector<Job> jobs;
   collect_jobs(nodes, transform, jobs);
   std::vector<Prepared> prepared = parallel_map<Prepared>(jobs.size(), [&](std::size_t i) {
@@ -209,7 +210,7 @@ RenderCache build_render_cache(const std::vector<Node>& nodes, const AffineMatri
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     cache.outlines.emplace(jobs[i].key, std::move(prepared[i]));
   }
-  add_stamps_and_images(cache, nodes, transform);
+  add_stamps_and_images(cache, nodes, transform, grid_rows, width, height);
   return cache;
 }
 
@@ -311,7 +312,7 @@ std::variant<Pixmap, std::string> render_pixmap(const Scene& scene, bool transpa
   if (bands == 1) {
     render_pixmap_banded(scene, band(0), page, transparent, nullptr);
   } else {
-    const RenderCache cache = build_render_cache(scene.nodes, page);
+    const RenderCache cache = build_render_cache(scene.nodes, page, grid_rows, width, height);
     parallel_for(bands, [&](std::size_t i) {
       render_pixmap_banded(scene, band(static_cast<std::uint32_t>(i)), page, transparent, &cache);
     });

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace corvane::raster {
@@ -41,6 +42,43 @@ int phase_of(float v) {
   if (std::isnan(r)) return 0;
   return static_cast<int>(r) % PHASES;
 }
+
+// First and one-past-last inked column of every row of every tile, appended to `out`.
+void ink_rows(const std::vector<Pixmap>& tiles, std::vector<std::uint8_t>& out) {
+  for (const Pixmap& t : tiles) {
+    for (std::uint32_t y = 0; y < t.height; ++y) {
+      const std::uint8_t* row = t.pixels.data() + static_cast<std::size_t>(y) * t.width * 4;
+      std::uint32_t lo = 0, hi = t.width;
+      while (lo < hi && row[lo * 4 + 3] == 0) ++lo;
+      while (hi > lo && row[(hi - 1) * 4 + 3] == 0) --hi;
+      out.push_back(static_cast<std::uint8_t>(lo));
+      out.push_back(static_cast<std::uint8_t>(hi));
+    }
+  }
+}
+
+// Tiles whose origin is this far out cannot reach a page; the bound also keeps the conversion
+// to integers in range.
+constexpr double ORIGIN_LIMIT = 1073741824.0;
+
+// The tile origin and index of the marker at `pos`; false when it cannot reach any pixel.
+bool place(const StampTiles& tiles, const AffineMatrix& t, const Point& pos, std::int32_t& x,
+           std::int32_t& y, std::uint32_t& index) {
+  const Point d = t.apply(pos);
+  const float dx = static_cast<float>(d.x), dy = static_cast<float>(d.y);
+  const int px = phase_of(dx), py = phase_of(dy);
+  const double ox = std::round(static_cast<double>(dx) - tiles.anchor_x - px / 8.0);
+  const double oy = std::round(static_cast<double>(dy) - tiles.anchor_y - py / 8.0);
+  if (!(std::abs(ox) < ORIGIN_LIMIT && std::abs(oy) < ORIGIN_LIMIT)) return false;
+  x = static_cast<std::int32_t>(ox);
+  y = static_cast<std::int32_t>(oy);
+  index = static_cast<std::uint32_t>(px + PHASES * py);
+  return true;
+}
+
+// blit_tile, optionally skipping each row's uninked margins (`rows`: two bytes per tile row).
+void blit(const Canvas& canvas, const Pixmap& tile, std::int64_t x, std::int64_t y,
+          const Mask* mask, const std::optional<Color>& tint, const std::uint8_t* rows);
 
 void draw_geometry(Painter& painter, const Canvas& canvas, const MarkersNode& node,
                    const AffineMatrix& transform, const Mask* mask) {
@@ -126,6 +164,8 @@ std::optional<StampTiles> build_stamp_tiles(const Path& shape, const std::option
       tiles.fill_tiles.push_back(std::move(tile));
     }
   }
+  ink_rows(tiles.fill_tiles, tiles.fill_rows);
+  ink_rows(tiles.stroke_tiles, tiles.stroke_rows);
   return tiles;
 }
 
@@ -135,72 +175,132 @@ std::optional<StampTiles> build_stamp_tiles(const Path& shape, const std::option
 
 void blit_tile(const Canvas& canvas, const Pixmap& tile, std::int64_t x, std::int64_t y,
                const Mask* mask, const std::optional<Color>& tint) {
-  const std::int64_t x0 = std::max<std::int64_t>(x, 0);
-  const std::int64_t x1 = std::min<std::int64_t>(x + tile.width, canvas.width);
+  blit(canvas, tile, x, y, mask, tint, nullptr);
+}
+
+namespace {
+
+// Source-over of the premultiplied source `s` onto `dst`, scaled by `cover` first.
+inline void composite(std::uint8_t* dst, unsigned (&s)[4], unsigned cover) {
+  if (cover < 255) {
+    for (unsigned& c : s) c = (cover * c + 127) / 255;
+  }
+  const unsigned inv = 255 - s[3];
+  const unsigned out_a = std::min(255u, s[3] + (dst[3] * inv + 127) / 255);
+  for (int k = 0; k < 3; ++k) {
+    dst[k] = static_cast<std::uint8_t>(std::min(out_a, s[k] + (dst[k] * inv + 127) / 255));
+  }
+  dst[3] = static_cast<std::uint8_t>(out_a);
+}
+
+// One tile row; the mask and the tint are template flags so the common cases run branch-light.
+template <bool MASKED, bool TINTED>
+void blit_row(std::uint8_t* dst, const std::uint8_t* src, const std::uint8_t* m, int len,
+              const unsigned (&tint)[4], const std::uint8_t (&solid)[4], bool solid_copies) {
+  for (int i = 0; i < len; ++i, src += 4, dst += 4) {
+    const unsigned tile_a = src[3];
+    if (tile_a == 0) continue;
+    const unsigned cover = MASKED ? m[i] : 255;
+    if (MASKED && cover == 0) continue;
+    unsigned s[4];
+    if constexpr (TINTED) {
+      if (solid_copies && tile_a == 255 && cover == 255) {
+        // An opaque source over anything is the source.
+        std::memcpy(dst, solid, 4);
+        continue;
+      }
+      unsigned a = tile_a * tint[3];
+      if (a < 128) continue;
+      a = (a + 127) / 255;
+      s[0] = (a * tint[0] + 127) / 255;
+      s[1] = (a * tint[1] + 127) / 255;
+      s[2] = (a * tint[2] + 127) / 255;
+      s[3] = a;
+    } else {
+      if (tile_a == 255 && cover == 255) {
+        std::memcpy(dst, src, 4);
+        continue;
+      }
+      s[0] = src[0];
+      s[1] = src[1];
+      s[2] = src[2];
+      s[3] = tile_a;
+    }
+    composite(dst, s, cover);
+  }
+}
+
+void blit(const Canvas& canvas, const Pixmap& tile, std::int64_t x, std::int64_t y,
+          const Mask* mask, const std::optional<Color>& tint, const std::uint8_t* rows) {
+  const std::int64_t left = std::max<std::int64_t>(x, 0);
+  const std::int64_t right = std::min<std::int64_t>(x + tile.width, canvas.width);
   const std::int64_t y0 = std::max<std::int64_t>(y, canvas.row0);
   const std::int64_t y1 = std::min<std::int64_t>(y + tile.height, canvas.row0 + canvas.rows);
-  if (x0 >= x1 || y0 >= y1) return;
-  const unsigned tr = tint ? tint->r : 0, tg = tint ? tint->g : 0, tb = tint ? tint->b : 0;
-  const unsigned ta = tint ? tint->a : 0;
+  if (left >= right || y0 >= y1) return;
+  unsigned t[4] = {0, 0, 0, 0};
   // The tinted source of an opaque tile pixel is the same for the whole tile.
   std::uint8_t solid[4] = {0, 0, 0, 0};
   if (tint) {
-    const unsigned a = (255 * ta + 127) / 255;
-    solid[0] = static_cast<std::uint8_t>((a * tr + 127) / 255);
-    solid[1] = static_cast<std::uint8_t>((a * tg + 127) / 255);
-    solid[2] = static_cast<std::uint8_t>((a * tb + 127) / 255);
+    t[0] = tint->r;
+    t[1] = tint->g;
+    t[2] = tint->b;
+    t[3] = tint->a;
+    const unsigned a = (255 * t[3] + 127) / 255;
+    for (int k = 0; k < 3; ++k) solid[k] = static_cast<std::uint8_t>((a * t[k] + 127) / 255);
     solid[3] = static_cast<std::uint8_t>(a);
   }
-  const bool solid_copies = tint && solid[3] == 255;
+  const bool solid_copies = solid[3] == 255;
   for (std::int64_t row = y0; row < y1; ++row) {
+    std::int64_t x0 = left, x1 = right;
+    if (rows) {
+      x0 = std::max(x0, x + rows[2 * (row - y)]);
+      x1 = std::min(x1, x + rows[2 * (row - y) + 1]);
+      if (x0 >= x1) continue;
+    }
     const std::uint8_t* src =
         tile.pixels.data() + (static_cast<std::size_t>(row - y) * tile.width + (x0 - x)) * 4;
     std::uint8_t* dst = canvas.row(static_cast<int>(row)) + static_cast<std::size_t>(x0) * 4;
-    const std::uint8_t* m = mask ? mask->row(static_cast<int>(row)) + x0 : nullptr;
-    for (std::int64_t col = x0; col < x1; ++col, src += 4, dst += 4) {
-      const unsigned tile_a = src[3];
-      if (tile_a == 0) continue;
-      const unsigned cover = m ? m[col - x0] : 255;
-      if (cover == 0) continue;
-      unsigned s[4];
-      if (solid_copies && tile_a == 255 && cover == 255) {
-        // An opaque source over anything is the source.
-        std::copy(solid, solid + 4, dst);
-        continue;
-      }
+    const int len = static_cast<int>(x1 - x0);
+    if (mask) {
+      const std::uint8_t* m = mask->row(static_cast<int>(row)) + x0;
       if (tint) {
-        unsigned a = tile_a * ta;
-        if (a < 128) continue;
-        a = (a + 127) / 255;
-        s[0] = (a * tr + 127) / 255;
-        s[1] = (a * tg + 127) / 255;
-        s[2] = (a * tb + 127) / 255;
-        s[3] = a;
-      } else if (tile_a == 255 && cover == 255) {
-        std::copy(src, src + 4, dst);
-        continue;
+        blit_row<true, true>(dst, src, m, len, t, solid, solid_copies);
       } else {
-        s[0] = src[0];
-        s[1] = src[1];
-        s[2] = src[2];
-        s[3] = tile_a;
+        blit_row<true, false>(dst, src, m, len, t, solid, solid_copies);
       }
-      if (cover < 255) {
-        for (unsigned& c : s) c = (cover * c + 127) / 255;
-      }
-      const unsigned inv = 255 - s[3];
-      const unsigned out_a = std::min(255u, s[3] + (dst[3] * inv + 127) / 255);
-      for (int k = 0; k < 3; ++k) {
-        dst[k] = static_cast<std::uint8_t>(std::min(out_a, s[k] + (dst[k] * inv + 127) / 255));
-      }
-      dst[3] = static_cast<std::uint8_t>(out_a);
+    } else if (tint) {
+      blit_row<false, true>(dst, src, nullptr, len, t, solid, solid_copies);
+    } else {
+      blit_row<false, false>(dst, src, nullptr, len, t, solid, solid_copies);
     }
   }
 }
 
+}  // namespace
+
 // ----------------------------------------------------------------------------
 // Markers
 // ----------------------------------------------------------------------------
+
+void place_markers(StampTiles& tiles, const MarkersNode& node, const AffineMatrix& transform,
+                   std::uint32_t grid_rows, std::uint32_t width, std::uint32_t height) {
+  if (grid_rows == 0 || node.positions.size() > 0xFFFFFFFFu) return;
+  tiles.bucket_rows = grid_rows;
+  tiles.buckets.assign((height + grid_rows - 1) / grid_rows, {});
+  for (std::size_t i = 0; i < node.positions.size(); ++i) {
+    Placement p;
+    if (!place(tiles, transform, node.positions[i], p.x, p.y, p.tile)) continue;
+    const std::int64_t bottom = std::int64_t{p.y} + tiles.tile_h;
+    if (std::int64_t{p.x} + tiles.tile_w <= 0 || p.x >= std::int64_t{width} || bottom <= 0 ||
+        p.y >= std::int64_t{height}) {
+      continue;
+    }
+    p.marker = static_cast<std::uint32_t>(i);
+    const std::int64_t first = std::max<std::int64_t>(p.y, 0) / grid_rows;
+    const std::int64_t last = (std::min<std::int64_t>(bottom, height) - 1) / grid_rows;
+    for (std::int64_t b = first; b <= last; ++b) tiles.buckets[b].push_back(p);
+  }
+}
 
 void render_markers(Painter& painter, const Canvas& canvas, const MarkersNode& node,
                     const AffineMatrix& transform, const Mask* mask, const RenderCache* cache) {
@@ -223,10 +323,28 @@ void render_markers(Painter& painter, const Canvas& canvas, const MarkersNode& n
     draw_geometry(painter, canvas, node, transform, mask);
     return;
   }
-  // Tiles that start this far outside the canvas cannot reach it; the bound also keeps the
-  // conversion to integers in range.
-  const double limit = 4.0e15;
   const bool stroke = !tiles->stroke_tiles.empty();
+  const std::size_t rows_per_tile = 2 * static_cast<std::size_t>(tiles->tile_h);
+  auto stamp = [&](std::int64_t x, std::int64_t y, std::uint32_t marker, std::uint32_t index) {
+    std::optional<Color> tint;
+    if (node.colors) {
+      // A marker without a colour has no fill, as when drawn as geometry.
+      tint = marker < node.colors->size() ? (*node.colors)[marker] : Color{0, 0, 0, 0};
+    }
+    blit(canvas, tiles->fill_tiles[index], x, y, mask, tint,
+         tiles->fill_rows.data() + index * rows_per_tile);
+    if (stroke) {
+      blit(canvas, tiles->stroke_tiles[index], x, y, mask, std::nullopt,
+           tiles->stroke_rows.data() + index * rows_per_tile);
+    }
+  };
+  // A band of the cached layout draws only its own markers, still in marker order.
+  const std::uint32_t grid = tiles->bucket_rows;
+  if (grid != 0 && canvas.row0 % grid == 0 && static_cast<std::uint32_t>(canvas.rows) <= grid &&
+      static_cast<std::size_t>(canvas.row0 / grid) < tiles->buckets.size()) {
+    for (const Placement& p : tiles->buckets[canvas.row0 / grid]) stamp(p.x, p.y, p.marker, p.tile);
+    return;
+  }
   const double row_begin = canvas.row0 - 2.0, row_end = canvas.row0 + canvas.rows + 2.0;
   for (std::size_t i = 0; i < n; ++i) {
     const Point& pos = node.positions[i];
@@ -234,22 +352,9 @@ void render_markers(Painter& painter, const Canvas& canvas, const MarkersNode& n
     // within a pixel before any rounding.
     const double dy_row = transform.b * pos.x + transform.d * pos.y + transform.f - tiles->anchor_y;
     if (dy_row > row_end || dy_row + tiles->tile_h < row_begin) continue;
-    const Point d = transform.apply(pos);
-    const float dx = static_cast<float>(d.x), dy = static_cast<float>(d.y);
-    const int px = phase_of(dx), py = phase_of(dy);
-    const double ox = std::round(static_cast<double>(dx) - tiles->anchor_x - px / 8.0);
-    const double oy = std::round(static_cast<double>(dy) - tiles->anchor_y - py / 8.0);
-    if (!(std::abs(ox) < limit && std::abs(oy) < limit)) continue;
-    const auto x = static_cast<std::int64_t>(ox), y = static_cast<std::int64_t>(oy);
-    if (y >= canvas.row0 + canvas.rows || y + tiles->tile_h <= canvas.row0) continue;
-    const std::size_t index = static_cast<std::size_t>(px + PHASES * py);
-    std::optional<Color> tint;
-    if (node.colors) {
-      // A marker without a colour has no fill, as when drawn as geometry.
-      tint = i < node.colors->size() ? (*node.colors)[i] : Color{0, 0, 0, 0};
-    }
-    blit_tile(canvas, tiles->fill_tiles[index], x, y, mask, tint);
-    if (stroke) blit_tile(canvas, tiles->stroke_tiles[index], x, y, mask, std::nullopt);
+    Placement p;
+    if (!place(*tiles, transform, pos, p.x, p.y, p.tile)) continue;
+    stamp(p.x, p.y, static_cast<std::uint32_t>(i), p.tile);
   }
 }
 

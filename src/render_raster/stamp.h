@@ -27,6 +27,11 @@ std::optional<StampTiles> build_stamp_tiles(const Path& shape, const std::option
 void blit_tile(const Canvas& canvas, const Pixmap& tile, std::int64_t x, std::int64_t y,
                const Mask* mask, const std::optional<Color>& tint);
 
+/// Fills `tiles.buckets` with the placement of every marker of `node` under `transform` that
+/// can reach a page of `width` × `height` pixels, grouped by bands of `grid_rows` rows.
+void place_markers(StampTiles& tiles, const MarkersNode& node, const AffineMatrix& transform,
+                   std::uint32_t grid_rows, std::uint32_t width, std::uint32_t height);
+
 /// Draws every marker of `node`: stamped from `cache` (or from tiles built now when there is
 /// no cache) for 64 markers or more, else as geometry.
 void render_markers(Painter& painter, const Canvas& canvas, const MarkersNode& node,
