@@ -349,9 +349,10 @@ void render_markers(Painter& painter, const Canvas& canvas, const MarkersNode& n
   for (std::size_t i = 0; i < n; ++i) {
     const Point& pos = node.positions[i];
     // Most markers of a busy node fall in other bands: the rows a tile can reach are known
-    // within a pixel before any rounding.
+    // within a pixel (plus the f32 rounding of far rows) before any rounding.
     const double dy_row = transform.b * pos.x + transform.d * pos.y + transform.f - tiles->anchor_y;
-    if (dy_row > row_end || dy_row + tiles->tile_h < row_begin) continue;
+    const double slack = std::abs(dy_row) * 1e-6;
+    if (dy_row > row_end + slack || dy_row + tiles->tile_h < row_begin - slack) continue;
     Placement p;
     if (!place(*tiles, transform, pos, p.x, p.y, p.tile)) continue;
     stamp(p.x, p.y, static_cast<std::uint32_t>(i), p.tile);
