@@ -27,7 +27,8 @@ struct StampTiles {
   std::uint32_t tile_h = 0;
   float anchor_x = 0.0f;  ///< marker centre in a phase-0 tile, pixels from its left edge
   float anchor_y = 0.0f;  ///< marker centre in a phase-0 tile, pixels from its top edge
-  /// Per tile and row, the first and one-past-last column with ink, so blits skip the margin.
+  /// Per tile and row: first inked column, the first opaque run [start, end), one past the last
+  /// inked column. Blits skip the margins and copy the opaque run.
   std::vector<std::uint8_t> fill_rows;
   std::vector<std::uint8_t> stroke_rows;  ///< the same for the stroke tiles
   /// With a render cache: the placements of the markers, in marker order, grouped by the

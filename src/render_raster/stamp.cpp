@@ -6,6 +6,8 @@
 #include <cstring>
 #include <limits>
 
+#include "core/pool.h"
+
 namespace corvane::raster {
 
 namespace {
@@ -43,7 +45,8 @@ int phase_of(float v) {
   return static_cast<int>(r) % PHASES;
 }
 
-// First and one-past-last inked column of every row of every tile, appended to `out`.
+// Four columns per row of every tile, appended to `out`: the first inked one, the first and
+// one-past-last of its first opaque run (equal when there is none), one past the last inked.
 void ink_rows(const std::vector<Pixmap>& tiles, std::vector<std::uint8_t>& out) {
   for (const Pixmap& t : tiles) {
     for (std::uint32_t y = 0; y < t.height; ++y) {
@@ -51,8 +54,13 @@ void ink_rows(const std::vector<Pixmap>& tiles, std::vector<std::uint8_t>& out) 
       std::uint32_t lo = 0, hi = t.width;
       while (lo < hi && row[lo * 4 + 3] == 0) ++lo;
       while (hi > lo && row[(hi - 1) * 4 + 3] == 0) --hi;
-      out.push_back(static_cast<std::uint8_t>(lo));
-      out.push_back(static_cast<std::uint8_t>(hi));
+      std::uint32_t solid_lo = lo;
+      while (solid_lo < hi && row[solid_lo * 4 + 3] != 255) ++solid_lo;
+      std::uint32_t solid_hi = solid_lo;
+      while (solid_hi < hi && row[solid_hi * 4 + 3] == 255) ++solid_hi;
+      if (solid_lo == solid_hi) solid_lo = solid_hi = hi;
+      for (std::uint32_t v : {lo, solid_lo, solid_hi, hi})
+        out.push_back(static_cast<std::uint8_t>(v));
     }
   }
 }
@@ -252,27 +260,52 @@ void blit(const Canvas& canvas, const Pixmap& tile, std::int64_t x, std::int64_t
   const bool solid_copies = solid[3] == 255;
   for (std::int64_t row = y0; row < y1; ++row) {
     std::int64_t x0 = left, x1 = right;
-    if (rows) {
-      x0 = std::max(x0, x + rows[2 * (row - y)]);
-      x1 = std::min(x1, x + rows[2 * (row - y) + 1]);
+    const std::uint8_t* cols = rows ? rows + 4 * (row - y) : nullptr;
+    if (cols) {
+      x0 = std::max(x0, x + cols[0]);
+      x1 = std::min(x1, x + cols[3]);
       if (x0 >= x1) continue;
     }
-    const std::uint8_t* src =
-        tile.pixels.data() + (static_cast<std::size_t>(row - y) * tile.width + (x0 - x)) * 4;
-    std::uint8_t* dst = canvas.row(static_cast<int>(row)) + static_cast<std::size_t>(x0) * 4;
-    const int len = static_cast<int>(x1 - x0);
+    const std::uint8_t* tile_row =
+        tile.pixels.data() + static_cast<std::size_t>(row - y) * tile.width * 4;
+    std::uint8_t* page_row = canvas.row(static_cast<int>(row));
+    auto src = [&](std::int64_t c) { return tile_row + (c - x) * 4; };
+    auto dst = [&](std::int64_t c) { return page_row + c * 4; };
     if (mask) {
-      const std::uint8_t* m = mask->row(static_cast<int>(row)) + x0;
+      const std::uint8_t* m = mask->row(static_cast<int>(row));
+      const int len = static_cast<int>(x1 - x0);
       if (tint) {
-        blit_row<true, true>(dst, src, m, len, t, solid, solid_copies);
+        blit_row<true, true>(dst(x0), src(x0), m + x0, len, t, solid, solid_copies);
       } else {
-        blit_row<true, false>(dst, src, m, len, t, solid, solid_copies);
+        blit_row<true, false>(dst(x0), src(x0), m + x0, len, t, solid, solid_copies);
       }
-    } else if (tint) {
-      blit_row<false, true>(dst, src, nullptr, len, t, solid, solid_copies);
-    } else {
-      blit_row<false, false>(dst, src, nullptr, len, t, solid, solid_copies);
+      continue;
     }
+    // Unmasked: the opaque middle of the row is a plain copy (or the solid tint colour).
+    std::int64_t run0 = x1, run1 = x1;
+    if (cols && (!tint || solid_copies)) {
+      run0 = std::clamp<std::int64_t>(x + cols[1], x0, x1);
+      run1 = std::clamp<std::int64_t>(x + cols[2], run0, x1);
+    }
+    auto general = [&](std::int64_t a, std::int64_t b) {
+      if (a >= b) return;
+      if (tint) {
+        blit_row<false, true>(dst(a), src(a), nullptr, static_cast<int>(b - a), t, solid,
+                              solid_copies);
+      } else {
+        blit_row<false, false>(dst(a), src(a), nullptr, static_cast<int>(b - a), t, solid,
+                               solid_copies);
+      }
+    };
+    general(x0, run0);
+    if (run0 < run1) {
+      if (tint) {
+        for (std::uint8_t* d = dst(run0); d < dst(run1); d += 4) std::memcpy(d, solid, 4);
+      } else {
+        std::memcpy(dst(run0), src(run0), static_cast<std::size_t>(run1 - run0) * 4);
+      }
+    }
+    general(run1, x1);
   }
 }
 
@@ -284,20 +317,31 @@ void blit(const Canvas& canvas, const Pixmap& tile, std::int64_t x, std::int64_t
 
 void place_markers(StampTiles& tiles, const MarkersNode& node, const AffineMatrix& transform,
                    std::uint32_t grid_rows, std::uint32_t width, std::uint32_t height) {
-  if (grid_rows == 0 || node.positions.size() > 0xFFFFFFFFu) return;
+  const std::size_t n = node.positions.size();
+  if (grid_rows == 0 || n > 0xFFFFFFFFu) return;
+  // Placements are computed in parallel chunks, then dealt to the bands in marker order.
+  constexpr std::size_t CHUNK = 8192;
+  constexpr std::uint32_t OFF_PAGE = 0xFFFFFFFFu;
+  std::vector<Placement> placed(n);
+  parallel_for((n + CHUNK - 1) / CHUNK, [&](std::size_t c) {
+    const std::size_t end = std::min(n, (c + 1) * CHUNK);
+    for (std::size_t i = c * CHUNK; i < end; ++i) {
+      Placement& p = placed[i];
+      p.marker = static_cast<std::uint32_t>(i);
+      if (!place(tiles, transform, node.positions[i], p.x, p.y, p.tile) ||
+          std::int64_t{p.x} + tiles.tile_w <= 0 || p.x >= std::int64_t{width} ||
+          std::int64_t{p.y} + tiles.tile_h <= 0 || p.y >= std::int64_t{height}) {
+        p.tile = OFF_PAGE;
+      }
+    }
+  });
   tiles.bucket_rows = grid_rows;
   tiles.buckets.assign((height + grid_rows - 1) / grid_rows, {});
-  for (std::size_t i = 0; i < node.positions.size(); ++i) {
-    Placement p;
-    if (!place(tiles, transform, node.positions[i], p.x, p.y, p.tile)) continue;
-    const std::int64_t bottom = std::int64_t{p.y} + tiles.tile_h;
-    if (std::int64_t{p.x} + tiles.tile_w <= 0 || p.x >= std::int64_t{width} || bottom <= 0 ||
-        p.y >= std::int64_t{height}) {
-      continue;
-    }
-    p.marker = static_cast<std::uint32_t>(i);
+  for (const Placement& p : placed) {
+    if (p.tile == OFF_PAGE) continue;
+    const std::int64_t bottom = std::min<std::int64_t>(std::int64_t{p.y} + tiles.tile_h, height);
     const std::int64_t first = std::max<std::int64_t>(p.y, 0) / grid_rows;
-    const std::int64_t last = (std::min<std::int64_t>(bottom, height) - 1) / grid_rows;
+    const std::int64_t last = (bottom - 1) / grid_rows;
     for (std::int64_t b = first; b <= last; ++b) tiles.buckets[b].push_back(p);
   }
 }
@@ -324,7 +368,7 @@ void render_markers(Painter& painter, const Canvas& canvas, const MarkersNode& n
     return;
   }
   const bool stroke = !tiles->stroke_tiles.empty();
-  const std::size_t rows_per_tile = 2 * static_cast<std::size_t>(tiles->tile_h);
+  const std::size_t rows_per_tile = 4 * static_cast<std::size_t>(tiles->tile_h);
   auto stamp = [&](std::int64_t x, std::int64_t y, std::uint32_t marker, std::uint32_t index) {
     std::optional<Color> tint;
     if (node.colors) {
