@@ -194,10 +194,22 @@ inline void composite(std::uint8_t* dst, unsigned (&s)[4], unsigned cover) {
     for (unsigned& c : s) c = (cover * c + 127) / 255;
   }
   const unsigned inv = 255 - s[3];
-  const unsigned out_a = std::min(255u, s[3] + (dst[3] * inv + 127) / 255);
-  for (int k = 0; k < 3; ++k) {
-    dst[k] = static_cast<std::uint8_t>(std::min(out_a, s[k] + (dst[k] * inv + 127) / 255));
-  }
+  // All four (d·inv + 127) / 255 at once, two 16-bit lanes per word; (t + 1 + (t >> 8)) >> 8
+  // equals t / 255 for every t = d·inv + 127 with bytes d and inv, and no lane carries.
+  std::uint32_t d;
+  std::memcpy(&d, dst, 4);
+  const auto scale = [inv](std::uint32_t lanes) {
+    const std::uint32_t t = lanes * inv + 0x007F007Fu;
+    return ((t + 0x00010001u + ((t >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+  };
+  const std::uint32_t kept = scale(d & 0x00FF00FFu) | scale((d >> 8) & 0x00FF00FFu) << 8;
+  // Each kept byte is at most inv, so alpha never passes 255.
+  const unsigned out_a = s[3] + (kept >> 24);
+  const unsigned r = s[0] + (kept & 0xFF), g = s[1] + (kept >> 8 & 0xFF),
+                 b = s[2] + (kept >> 16 & 0xFF);
+  dst[0] = static_cast<std::uint8_t>(std::min(out_a, r));
+  dst[1] = static_cast<std::uint8_t>(std::min(out_a, g));
+  dst[2] = static_cast<std::uint8_t>(std::min(out_a, b));
   dst[3] = static_cast<std::uint8_t>(out_a);
 }
 
