@@ -129,6 +129,12 @@ TEST(raster_stamp_test, blit_tile_integer_compositing) {
        -1,
        {},
        {192, 192, 192, 192}},
+      {"an inconsistent tile colour is clamped to alpha",
+       {200, 90, 0, 100},
+       {0, 0, 0, 0},
+       -1,
+       {},
+       {100, 90, 0, 100}},
   };
   for (const Case& c : cases) {
     std::vector<std::uint8_t> buf(c.dst.begin(), c.dst.end());
