@@ -39,7 +39,7 @@ Kind parse_kind(std::string_view name) {
   if (name == "protanopia") return Kind::Protanopia;
   if (name == "deuteranopia") return Kind::Deuteranopia;
   if (name == "tritanopia") return Kind::Tritanopia;
-  throw_value_error("unknown CVD kind " + quoted(name));
+  throw_value_error("unknown CVD kind " + quote_name(name));
 }
 
 Rgb simulate(Rgb color, Kind kind) {

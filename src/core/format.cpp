@@ -47,7 +47,7 @@ void append_d32(std::string& out, float v) {
   out.append(buf, res.ptr);
 }
 
-std::string quoted(std::string_view text) {
+std::string quote_name(std::string_view text) {
   static constexpr char HEX[] = "0123456789abcdef";
   std::string out = "\"";
   for (std::size_t i = 0; i < text.size(); ++i) {

@@ -17,6 +17,6 @@ void append_d32(std::string& out, float v);
 /// `text` (UTF-8) as a double-quoted literal for an error message: quotes and backslashes are
 /// escaped, \n, \r, \t and \0 are written as such, other control characters (C0, DEL and C1)
 /// as \u{hex}.
-std::string quoted(std::string_view text);
+std::string quote_name(std::string_view text);
 
 }  // namespace corvane

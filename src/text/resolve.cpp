@@ -149,7 +149,8 @@ std::vector<std::string> get_sans_serif() {
 
 void set_mathtext_fontset(std::string_view name) {
   if (name != "sans" && name != "stix") {
-    throw_value_error("unknown mathtext fontset " + quoted(name) + "; expected 'sans' or 'stix'");
+    throw_value_error("unknown mathtext fontset " + quote_name(name) +
+                      "; expected 'sans' or 'stix'");
   }
   std::lock_guard guard(MATH_FONTSET.lock);
   MATH_FONTSET.value = name == "stix";
