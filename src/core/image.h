@@ -9,7 +9,8 @@ namespace corvane {
 
 /// Straight-alpha RGBA8 pixels, rows from the top; buffers are shared and never changed.
 struct ImageData {
-  std::shared_ptr<const std::vector<std::uint8_t>> rgba;  ///< width × height × 4 bytes when well formed
+  std::shared_ptr<const std::vector<std::uint8_t>>
+      rgba;                                         ///< width × height × 4 bytes when well formed
   std::shared_ptr<const std::vector<float>> field;  ///< colormapped images: t per pixel, NaN masked
   std::shared_ptr<const std::vector<std::uint8_t>> lut;  ///< 1024-byte table, present with `field`
   std::uint32_t width = 0;

@@ -1,4 +1,5 @@
-// Worker pool: a queue of loops; workers and the calling thread claim indices from a shared counter.
+// Worker pool: a queue of loops; workers and the calling thread claim indices from a shared
+// counter.
 #include "core/pool.h"
 
 #include <algorithm>
@@ -22,9 +23,9 @@ namespace {
 struct Loop {
   const std::function<void(std::size_t)>* task = nullptr;
   std::size_t n = 0;
-  std::size_t max_helpers = 0;         // workers allowed to join, besides the caller
-  std::atomic<std::size_t> next{0};    // next unclaimed index
-  std::atomic<std::size_t> helpers{0}; // workers that joined
+  std::size_t max_helpers = 0;          // workers allowed to join, besides the caller
+  std::atomic<std::size_t> next{0};     // next unclaimed index
+  std::atomic<std::size_t> helpers{0};  // workers that joined
   std::atomic<std::size_t> first_failed{std::numeric_limits<std::size_t>::max()};
 
   std::mutex mutex;  // guards `finished`, `error`
@@ -133,7 +134,9 @@ std::size_t pool_parallelism() {
   return limit == 0 ? all : std::min(all, limit);
 }
 
-void set_pool_thread_limit(std::size_t limit) { THREAD_LIMIT.store(limit); }
+void set_pool_thread_limit(std::size_t limit) {
+  THREAD_LIMIT.store(limit);
+}
 
 void parallel_for(std::size_t n, const std::function<void(std::size_t)>& task) {
   if (n == 0) return;

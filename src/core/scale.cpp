@@ -51,8 +51,8 @@ ColorMapper::ColorMapper(std::span<const std::uint8_t> lut, ScaleFn norm, double
 std::array<std::uint8_t, 4> ColorMapper::entry(std::uint32_t index) const {
   const std::size_t at = static_cast<std::size_t>(index) * 4;
   if (at + 4 > lut_.size()) {
-    throw_internal_error("colour table of " + std::to_string(lut_.size()) +
-                         " bytes has no entry " + std::to_string(index));
+    throw_internal_error("colour table of " + std::to_string(lut_.size()) + " bytes has no entry " +
+                         std::to_string(index));
   }
   return {lut_[at], lut_[at + 1], lut_[at + 2], lut_[at + 3]};
 }

@@ -145,9 +145,9 @@ struct FontData {
 
 /// One shaped glyph, positioned relative to its text node's origin.
 struct PositionedGlyph {
-  float x = 0.0f;        ///< origin x, all earlier advances and the x offset included
-  float y = 0.0f;        ///< origin y in the shaper's upward-positive sense
-  float advance = 0.0f;  ///< horizontal advance in points
+  float x = 0.0f;             ///< origin x, all earlier advances and the x offset included
+  float y = 0.0f;             ///< origin y in the shaper's upward-positive sense
+  float advance = 0.0f;       ///< horizontal advance in points
   std::uint32_t cluster = 0;  ///< byte offset in the run's text
   std::uint16_t glyph_id = 0;
 };

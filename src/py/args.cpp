@@ -32,7 +32,9 @@ ParsedSignature parse_signature(std::string_view text) {
 
 namespace {
 
-[[noreturn]] void raise_type(const std::string& message) { raise(PyExc_TypeError, message); }
+[[noreturn]] void raise_type(const std::string& message) {
+  raise(PyExc_TypeError, message);
+}
 
 }  // namespace
 
@@ -54,8 +56,8 @@ void match_arguments(const ParsedSignature& sig, PyObject* const* args, Py_ssize
     Py_ssize_t at = 0;
     while (at < count && sig.params[at].name != key_name) ++at;
     if (at == count) {
-      raise_type(sig.function + "() got an unexpected keyword argument '" +
-                 std::string(key_name) + "'");
+      raise_type(sig.function + "() got an unexpected keyword argument '" + std::string(key_name) +
+                 "'");
     }
     if (slots[at]) {
       raise_type(sig.function + "() got multiple values for argument '" + std::string(key_name) +
@@ -65,8 +67,8 @@ void match_arguments(const ParsedSignature& sig, PyObject* const* args, Py_ssize
   }
   for (Py_ssize_t i = 0; i < count; ++i) {
     if (!slots[i] && !sig.params[i].has_default) {
-      raise_type(sig.function + "() missing required argument '" + sig.params[i].name +
-                 "' (pos " + std::to_string(i + 1) + ")");
+      raise_type(sig.function + "() missing required argument '" + sig.params[i].name + "' (pos " +
+                 std::to_string(i + 1) + ")");
     }
   }
 }

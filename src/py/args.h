@@ -135,7 +135,8 @@ struct Entry {
 template <FixedString Sig, auto Fn, auto... Fields>
 Entry bind(const char* description) {
   using B = Binding<Sig, Fn, Fields...>;
-  return {B::TEXT_SIGNATURE, description, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&B::call)),
+  return {B::TEXT_SIGNATURE, description,
+          reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&B::call)),
           METH_FASTCALL | METH_KEYWORDS};
 }
 

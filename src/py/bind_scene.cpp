@@ -137,13 +137,14 @@ PyObject* to_svg(PyObject* self, ToSvg& args) {
 // Entries
 // ----------------------------------------------------------------------------
 
-const Entry BEGIN_GROUP = bind<
-    "begin_group($self, a, b, c, d, e, f, clip=None, opacity=1.0, clip_circle=None)",
-    &begin_group, &BeginGroup::a, &BeginGroup::b, &BeginGroup::c, &BeginGroup::d, &BeginGroup::e,
-    &BeginGroup::f, &BeginGroup::clip, &BeginGroup::opacity, &BeginGroup::clip_circle>(
-    "Open a group with the affine transform (a, b, c, d, e, f), an optional rectangular clip "
-    "(x, y, w, h) or circular clip (cx, cy, r) in the group's own coordinates, and an "
-    "opacity. Content added until the matching end_group() lands in this group.");
+const Entry BEGIN_GROUP =
+    bind<"begin_group($self, a, b, c, d, e, f, clip=None, opacity=1.0, clip_circle=None)",
+         &begin_group, &BeginGroup::a, &BeginGroup::b, &BeginGroup::c, &BeginGroup::d,
+         &BeginGroup::e, &BeginGroup::f, &BeginGroup::clip, &BeginGroup::opacity,
+         &BeginGroup::clip_circle>(
+        "Open a group with the affine transform (a, b, c, d, e, f), an optional rectangular clip "
+        "(x, y, w, h) or circular clip (cx, cy, r) in the group's own coordinates, and an "
+        "opacity. Content added until the matching end_group() lands in this group.");
 
 const Entry END_GROUP = bind_no_args<"end_group($self)", &end_group>(
     "Close the innermost open group and append it to its parent (or the page). Does nothing "

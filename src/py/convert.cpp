@@ -4,6 +4,10 @@
 #include <bit>
 #include <cstring>
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 #include "py/scene_object.h"
 
 namespace corvane::py {
@@ -17,7 +21,9 @@ void raise_expected(const char* what, PyObject* got) {
   throw PythonErrorSet{};
 }
 
-void raise_int_range() { raise(PyExc_OverflowError, "out of range integral type conversion attempted"); }
+void raise_int_range() {
+  raise(PyExc_OverflowError, "out of range integral type conversion attempted");
+}
 
 double Converter<double>::from(PyObject* obj) {
   if (PyFloat_CheckExact(obj)) return PyFloat_AS_DOUBLE(obj);
@@ -70,7 +76,8 @@ bool Converter<bool>::from(PyObject* obj) {
   Ref module = Ref::steal(PyObject_GetAttrString(reinterpret_cast<PyObject*>(type), "__module__"));
   const char* name = type->tp_name;
   if (const char* dot = std::strrchr(name, '.')) name = dot + 1;
-  if (PyUnicode_Check(module.get()) && PyUnicode_CompareWithASCIIString(module.get(), "numpy") == 0 &&
+  if (PyUnicode_Check(module.get()) &&
+      PyUnicode_CompareWithASCIIString(module.get(), "numpy") == 0 &&
       (std::strcmp(name, "bool_") == 0 || std::strcmp(name, "bool") == 0)) {
     const int truth = PyObject_IsTrue(obj);
     if (truth < 0) raise_current();
@@ -158,11 +165,19 @@ Format split_format(const char* format) {
 }
 
 // std::byteswap is C++23; the builtins give the same single instruction.
-inline std::uint16_t byte_swap(std::uint16_t v) { return __builtin_bswap16(v); }
-inline std::uint32_t byte_swap(std::uint32_t v) { return __builtin_bswap32(v); }
-inline std::uint64_t byte_swap(std::uint64_t v) { return __builtin_bswap64(v); }
+inline std::uint16_t byte_swap(std::uint16_t v) {
+  return __builtin_bswap16(v);
+}
+inline std::uint32_t byte_swap(std::uint32_t v) {
+  return __builtin_bswap32(v);
+}
+inline std::uint64_t byte_swap(std::uint64_t v) {
+  return __builtin_bswap64(v);
+}
 
-bool big_endian(char order) { return order == '>' || order == '!'; }
+bool big_endian(char order) {
+  return order == '>' || order == '!';
+}
 
 // Reads one item, in the stated byte order, as the double float() gives for that element.
 template <class T>
@@ -171,8 +186,9 @@ double read_as(const char* p, bool swap) {
   std::memcpy(&v, p, sizeof v);
   if (swap) {
     if constexpr (sizeof(T) > 1) {
-      using U = std::conditional_t<sizeof(T) == 2, std::uint16_t,
-                                   std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>>;
+      using U =
+          std::conditional_t<sizeof(T) == 2, std::uint16_t,
+                             std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>>;
       U u;
       std::memcpy(&u, &v, sizeof u);
       u = byte_swap(u);
@@ -184,23 +200,52 @@ double read_as(const char* p, bool swap) {
 
 using Reader = double (*)(const char*, bool);
 
-double read_flag(const char* p, bool) { return *p != 0 ? 1.0 : 0.0; }
+// A large copy into fresh memory spends more time in 4 KiB page faults than in copying; where
+// transparent huge pages are opt-in, ask for them on the untouched block (as NumPy does for its
+// own arrays). Only whole 2 MiB pages inside the block are advised.
+void advise_huge_pages(void* data, std::size_t bytes) {
+#ifdef __linux__
+  constexpr std::uintptr_t HUGE_PAGE = std::uintptr_t{1} << 21;
+  if (bytes < 4 * HUGE_PAGE) return;
+  const auto begin = (reinterpret_cast<std::uintptr_t>(data) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(HUGE_PAGE - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+  (void)data;
+  (void)bytes;
+#endif
+}
+
+double read_flag(const char* p, bool) {
+  return *p != 0 ? 1.0 : 0.0;
+}
 
 // The element reader for a one-character numeric format with the item size the buffer states.
 Reader reader_for(char code, Py_ssize_t itemsize) {
   switch (code) {
-    case 'd': return itemsize == 8 ? &read_as<double> : nullptr;
-    case 'f': return itemsize == 4 ? &read_as<float> : nullptr;
-    case '?': return itemsize == 1 ? &read_flag : nullptr;
-    case 'b': return itemsize == 1 ? &read_as<std::int8_t> : nullptr;
-    case 'B': return itemsize == 1 ? &read_as<std::uint8_t> : nullptr;
-    case 'h': return itemsize == 2 ? &read_as<std::int16_t> : nullptr;
-    case 'H': return itemsize == 2 ? &read_as<std::uint16_t> : nullptr;
-    case 'i': case 'l': case 'q':
+    case 'd':
+      return itemsize == 8 ? &read_as<double> : nullptr;
+    case 'f':
+      return itemsize == 4 ? &read_as<float> : nullptr;
+    case '?':
+      return itemsize == 1 ? &read_flag : nullptr;
+    case 'b':
+      return itemsize == 1 ? &read_as<std::int8_t> : nullptr;
+    case 'B':
+      return itemsize == 1 ? &read_as<std::uint8_t> : nullptr;
+    case 'h':
+      return itemsize == 2 ? &read_as<std::int16_t> : nullptr;
+    case 'H':
+      return itemsize == 2 ? &read_as<std::uint16_t> : nullptr;
+    case 'i':
+    case 'l':
+    case 'q':
       if (itemsize == 4) return &read_as<std::int32_t>;
       if (itemsize == 8) return &read_as<std::int64_t>;
       return nullptr;
-    case 'I': case 'L': case 'Q':
+    case 'I':
+    case 'L':
+    case 'Q':
       if (itemsize == 4) return &read_as<std::uint32_t>;
       if (itemsize == 8) return &read_as<std::uint64_t>;
       return nullptr;
@@ -228,8 +273,11 @@ F64Data Converter<F64Data>::from(PyObject* obj) {
         // Float64 in native order, contiguous and aligned: one block copy.
         if (f.code[0] == 'd' && v.itemsize == 8 && !swap && stride == 8 &&
             reinterpret_cast<std::uintptr_t>(base) % 8 == 0) {
-          std::vector<double> out(static_cast<std::size_t>(n));
-          if (n > 0) std::memcpy(out.data(), base, static_cast<std::size_t>(n) * 8);
+          const auto* first = reinterpret_cast<const double*>(base);
+          std::vector<double> out;
+          out.reserve(static_cast<std::size_t>(n));
+          advise_huge_pages(out.data(), static_cast<std::size_t>(n) * 8);
+          out.insert(out.end(), first, first + n);  // one copy, no zero-fill before it
           return {std::move(out)};
         }
         // Other numeric arrays give exactly the values float() gives for each element, so

@@ -211,14 +211,21 @@ struct Converter<SceneList> {
 // ----------------------------------------------------------------------------
 
 /// `None`, as a new reference.
-inline PyObject* none() { Py_RETURN_NONE; }
+inline PyObject* none() {
+  Py_RETURN_NONE;
+}
 
-inline PyObject* to_py(double v) { return PyFloat_FromDouble(v); }
-inline PyObject* to_py(float v) { return PyFloat_FromDouble(v); }
-inline PyObject* to_py(bool v) { return PyBool_FromLong(v); }
+inline PyObject* to_py(double v) {
+  return PyFloat_FromDouble(v);
+}
+inline PyObject* to_py(float v) {
+  return PyFloat_FromDouble(v);
+}
+inline PyObject* to_py(bool v) {
+  return PyBool_FromLong(v);
+}
 template <class T>
-  requires(std::is_integral_v<T> && !std::is_same_v<T, bool>)
-PyObject* to_py(T v) {
+requires(std::is_integral_v<T> && !std::is_same_v<T, bool>) PyObject* to_py(T v) {
   if constexpr (std::is_signed_v<T>) {
     return PyLong_FromLongLong(v);
   } else {
@@ -232,11 +239,8 @@ inline PyObject* to_py(const Bytes& v) {
   return PyBytes_FromStringAndSize(reinterpret_cast<const char*>(v.data.data()),
                                    static_cast<Py_ssize_t>(v.data.size()));
 }
-inline PyObject* to_py(const Color& c) { return Py_BuildValue("(iiii)", c.r, c.g, c.b, c.a); }
-template <class T>
-PyObject* to_py(const std::optional<T>& v) {
-  if (!v) return none();
-  return to_py(*v);
+inline PyObject* to_py(const Color& c) {
+  return Py_BuildValue("(iiii)", c.r, c.g, c.b, c.a);
 }
 template <class T>
 PyObject* to_py(const std::vector<T>& v);
@@ -244,6 +248,12 @@ template <class T, std::size_t N>
 PyObject* to_py(const std::array<T, N>& v);
 template <class... Ts>
 PyObject* to_py(const std::tuple<Ts...>& v);
+
+template <class T>
+PyObject* to_py(const std::optional<T>& v) {
+  if (!v) return none();
+  return to_py(*v);
+}
 
 /// Converts and returns an owned reference, throwing on failure.
 template <class T>
@@ -273,7 +283,11 @@ template <class... Ts>
 PyObject* to_py(const std::tuple<Ts...>& v) {
   Ref tuple = Ref::steal(PyTuple_New(sizeof...(Ts)));
   Py_ssize_t i = 0;
-  std::apply([&](const auto&... item) { ((PyTuple_SET_ITEM(tuple.get(), i++, to_ref(item).release())), ...); }, v);
+  std::apply(
+      [&](const auto&... item) {
+        ((PyTuple_SET_ITEM(tuple.get(), i++, to_ref(item).release())), ...);
+      },
+      v);
   return tuple.release();
 }
 

@@ -10,55 +10,55 @@ namespace corvane::py {
 
 namespace {
 
+// clang-format off
 // Module functions, in registration order. A commented line is a function not built yet.
 const Entry* const FUNCTIONS[] = {
-    nullptr,  // keeps the array non-empty while every line below is commented; skipped
-    // &NICE_TICKS,
-    // &CUBE_SCREEN_BBOX,
-    // &PROJECT3D,
-    // &SOLVE_LAYOUT,
-    // &DATA_RANGE,
-    // &POSITIVE_RANGE,
-    // &PAIRED_RANGE,
-    // &OFFSET_RANGE,
-    // &HISTOGRAM,
-    // &MAP_COLORS,
+    &NICE_TICKS,
+    &CUBE_SCREEN_BBOX,
+    &PROJECT3D,
+    &SOLVE_LAYOUT,
+    &DATA_RANGE,
+    &POSITIVE_RANGE,
+    &PAIRED_RANGE,
+    &OFFSET_RANGE,
+    &HISTOGRAM,
+    &MAP_COLORS,
     &SCENES_TO_GIF,
     &SCENES_TO_APNG,
-    // &SET_SANS_SERIF,
-    // &GET_SANS_SERIF,
-    // &SET_MATHTEXT_FONTSET,
-    // &GET_MATHTEXT_FONTSET,
-    // &RESOLVED_FONT_NAME,
-    // &RESOLVED_FONT_VARIANTS,
-    // &BODY_FONT_BYTES,
-    // &CONTOUR_LINES,
-    // &CONTOURF_IMAGE,
-    // &HIST2D,
-    // &GAUSSIAN_KDE,
-    // &HEXBIN,
-    // &COLORMAP_TABLE,
-    // &COLORMAP_TABLE_FROM_STOPS,
-    // &CATEGORICAL_PALETTE,
-    // &LIST_COLORMAPS,
-    // &LIST_PALETTES,
-    // &COLORMAP_RGBA_LUT,
-    // &SRGB_TO_OKLAB,
-    // &OKLAB_TO_SRGB,
-    // &SRGB_TO_OKLCH,
-    // &OKLCH_TO_SRGB,
-    // &SRGB_TO_LAB,
-    // &LAB_TO_SRGB,
-    // &SRGB_TO_XYZ,
-    // &XYZ_TO_SRGB,
-    // &SRGB_TO_LINEAR,
-    // &LINEAR_TO_SRGB,
-    // &SRGB_TO_CAM16UCS,
-    // &CAM16UCS_TO_SRGB,
-    // &CAM16UCS_DISTANCE,
-    // &SIMULATE_CVD,
-    // &CVD_SAFETY_RATIO,
-    // &PERCEPTUAL_UNIFORMITY,
+    &SET_SANS_SERIF,
+    &GET_SANS_SERIF,
+    &SET_MATHTEXT_FONTSET,
+    &GET_MATHTEXT_FONTSET,
+    &RESOLVED_FONT_NAME,
+    &RESOLVED_FONT_VARIANTS,
+    &BODY_FONT_BYTES,
+    &CONTOUR_LINES,
+    &CONTOURF_IMAGE,
+    &HIST2D,
+    &GAUSSIAN_KDE,
+    &HEXBIN,
+    &COLORMAP_TABLE,
+    &COLORMAP_TABLE_FROM_STOPS,
+    &CATEGORICAL_PALETTE,
+    &LIST_COLORMAPS,
+    &LIST_PALETTES,
+    &COLORMAP_RGBA_LUT,
+    &SRGB_TO_OKLAB,
+    &OKLAB_TO_SRGB,
+    &SRGB_TO_OKLCH,
+    &OKLCH_TO_SRGB,
+    &SRGB_TO_LAB,
+    &LAB_TO_SRGB,
+    &SRGB_TO_XYZ,
+    &XYZ_TO_SRGB,
+    &SRGB_TO_LINEAR,
+    &LINEAR_TO_SRGB,
+    &SRGB_TO_CAM16UCS,
+    &CAM16UCS_TO_SRGB,
+    &CAM16UCS_DISTANCE,
+    &SIMULATE_CVD,
+    &CVD_SAFETY_RATIO,
+    &PERCEPTUAL_UNIFORMITY,
 };
 
 // Scene methods, in the order of the class's method table.
@@ -69,21 +69,22 @@ const Entry* const SCENE_METHODS[] = {
     // &ADD_MARKERS_XFORM,
     // &ADD_MARKERS_XFORM_COLORED,
     // &ADD_COLORMAPPED_IMAGE,
-    // &ADD_TEXT,
+    &ADD_TEXT,
     // &ADD_MATH,
     // &MEASURE_MATH,
-    // &MISSING_GLYPHS,
+    &MISSING_GLYPHS,
     // &MATH_UNKNOWN_COMMANDS,
     // &ADD_IMAGE,
     &BEGIN_GROUP,
     &END_GROUP,
-    // &MEASURE_TEXT,
-    // &FONT_VMETRICS,
-    // &TEXT_DECORATIONS,
+    &MEASURE_TEXT,
+    &FONT_VMETRICS,
+    &TEXT_DECORATIONS,
     // &TO_PDF,
     &TO_SVG,
     &TO_PNG,
 };
+// clang-format on
 
 // Doc strings live as long as the process: "<signature>\n--\n\n<description>".
 const char* doc_string(const Entry& e) {
@@ -103,7 +104,6 @@ template <std::size_t N>
 std::vector<PyMethodDef> build(const Entry* const (&entries)[N]) {
   std::vector<PyMethodDef> defs;
   for (const Entry* e : entries) {
-    if (!e) continue;
     defs.push_back({name_of(*e), e->function, e->flags, doc_string(*e)});
   }
   return defs;
@@ -117,14 +117,16 @@ std::vector<PyMethodDef> scene_method_table() {
   return defs;
 }
 
-std::vector<PyMethodDef> module_function_table() { return build(FUNCTIONS); }
+std::vector<PyMethodDef> module_function_table() {
+  return build(FUNCTIONS);
+}
 
 const std::vector<ClassEntry>& module_classes() {
   static const std::vector<ClassEntry> classes = {
       {"Scene", &scene_type_create},
-      // {"Rect", &rect_type_create},
-      // {"AxesLayout", &axes_layout_type_create},
-      // {"Layout", &layout_type_create},
+      {"Rect", &rect_type_create},
+      {"AxesLayout", &axes_layout_type_create},
+      {"Layout", &layout_type_create},
   };
   return classes;
 }

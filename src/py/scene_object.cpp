@@ -104,7 +104,9 @@ bool is_scene(PyObject* obj) {
   return SCENE_TYPE && PyObject_TypeCheck(obj, SCENE_TYPE);
 }
 
-SceneState& scene_state(PyObject* obj) { return reinterpret_cast<SceneObject*>(obj)->state; }
+SceneState& scene_state(PyObject* obj) {
+  return reinterpret_cast<SceneObject*>(obj)->state;
+}
 
 // ----------------------------------------------------------------------------
 // Access flag
@@ -128,7 +130,9 @@ ExclusiveAccess::ExclusiveAccess(PyObject* scene) : state_(&scene_state(scene)) 
   }
 }
 
-ExclusiveAccess::~ExclusiveAccess() { state_->access.store(0); }
+ExclusiveAccess::~ExclusiveAccess() {
+  state_->access.store(0);
+}
 
 void push_node(SceneState& state, Node node) {
   if (!state.open_groups.empty()) {

@@ -21,8 +21,7 @@ struct SceneState {
 
 /// The Python object.
 struct SceneObject {
-  PyObject_HEAD
-  SceneState state;
+  PyObject_HEAD SceneState state;
 };
 
 /// Creates the `Scene` type (once per process) and returns a new reference to it.

@@ -25,16 +25,27 @@ void append_color(std::string& out, Color c) {
   }
 }
 
-void append_alpha(std::string& out, std::uint8_t alpha) { append_n3(out, alpha / 255.0); }
+void append_alpha(std::string& out, std::uint8_t alpha) {
+  append_n3(out, alpha / 255.0);
+}
 
 void append_escaped(std::string& out, const std::string& text) {
   for (char ch : text) {
     switch (ch) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += ch;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += ch;
     }
   }
 }

@@ -30,8 +30,8 @@ TEST(format_test, n3_cases) {
   EXPECT_EQ(n3(2.5), "2.500");
   EXPECT_EQ(n3(10), "10.000");
   EXPECT_EQ(n3(-0.0), "-0.000");
-  EXPECT_EQ(n3(0.0005), "0.001");    // 0.0005 is slightly above the tie in binary
-  EXPECT_EQ(n3(0.0625), "0.062");    // an exact tie goes to even
+  EXPECT_EQ(n3(0.0005), "0.001");  // 0.0005 is slightly above the tie in binary
+  EXPECT_EQ(n3(0.0625), "0.062");  // an exact tie goes to even
   EXPECT_EQ(n3(0.1875), "0.188");
   EXPECT_EQ(n3(1e20), "100000000000000000000.000");
   EXPECT_EQ(n3(0.0 / 0.0), "NaN");

@@ -34,11 +34,18 @@ std::vector<std::uint8_t> unfilter(const std::vector<std::uint8_t>& f, std::size
       const int a = i >= 4 ? x[i - 4] : 0, b = p ? p[i] : 0, c = (p && i >= 4) ? p[i - 4] : 0;
       int pred = 0;
       switch (type) {
-        case 1: pred = a; break;
-        case 2: pred = b; break;
-        case 3: pred = (a + b) / 2; break;
+        case 1:
+          pred = a;
+          break;
+        case 2:
+          pred = b;
+          break;
+        case 3:
+          pred = (a + b) / 2;
+          break;
         case 4: {
-          const int pp = a + b - c, pa = std::abs(pp - a), pb = std::abs(pp - b), pc = std::abs(pp - c);
+          const int pp = a + b - c, pa = std::abs(pp - a), pb = std::abs(pp - b),
+                    pc = std::abs(pp - c);
           pred = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
           break;
         }
@@ -82,7 +89,8 @@ std::vector<std::string> chunk_types(const std::vector<std::uint8_t>& file) {
   std::vector<std::string> types;
   std::size_t at = 8;
   while (at + 8 <= file.size()) {
-    const std::uint32_t len = (file[at] << 24) | (file[at + 1] << 16) | (file[at + 2] << 8) | file[at + 3];
+    const std::uint32_t len =
+        (file[at] << 24) | (file[at + 1] << 16) | (file[at + 2] << 8) | file[at + 3];
     types.emplace_back(reinterpret_cast<const char*>(&file[at + 4]), 4);
     at += 12 + len;
   }
@@ -105,7 +113,8 @@ TEST(png_encode_test, bad_sizes_are_reported) {
   EXPECT_THROW(encode_png(px.data(), px.size() - 1, 2, 2, std::nullopt), std::exception);
   EXPECT_EQ(*check_frame_len(39999, 400, 100, 100, true, 1),
             "frame 1 is 39999 bytes, expected 40000 for 100 x 100");
-  EXPECT_EQ(*check_frame_len(3, 4, 1, 1, false, 0), "pixel buffer is 3 bytes, expected 4 for 1 x 1");
+  EXPECT_EQ(*check_frame_len(3, 4, 1, 1, false, 0),
+            "pixel buffer is 3 bytes, expected 4 for 1 x 1");
   EXPECT_FALSE(check_frame_len(4, 4, 1, 1, false, 0));
   // stride × height = 2^64 must not wrap to 0 and accept an empty buffer.
   EXPECT_EQ(*check_frame_len(0, std::size_t{1} << 62, 1, 4, false, 0),
@@ -121,7 +130,8 @@ TEST(png_encode_test, apng_sequence_numbers) {
   std::vector<std::uint32_t> seq;
   std::size_t at = 8;
   while (at + 8 <= file.size()) {
-    const std::uint32_t len = (file[at] << 24) | (file[at + 1] << 16) | (file[at + 2] << 8) | file[at + 3];
+    const std::uint32_t len =
+        (file[at] << 24) | (file[at + 1] << 16) | (file[at + 2] << 8) | file[at + 3];
     const std::string type(reinterpret_cast<const char*>(&file[at + 4]), 4);
     if (type == "fcTL" || type == "fdAT") {
       const std::uint8_t* d = &file[at + 8];

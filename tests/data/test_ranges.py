@@ -1,0 +1,82 @@
+"""Finite ranges: which values each variant keeps, and which of equal values it reports."""
+import math
+
+import numpy as np
+import pytest
+
+import _corvane_core as cc
+
+NAN, INF = math.nan, math.inf
+
+
+@pytest.mark.parametrize(
+    "call, expected",
+    [
+        (lambda: cc.data_range([NAN, 3, -INF, 1]), (1.0, 3.0)),
+        (lambda: cc.data_range([]), None),
+        (lambda: cc.data_range([NAN, INF, -INF]), None),
+        (lambda: cc.data_range([7.5]), (7.5, 7.5)),
+        (lambda: cc.positive_range([-1, 0, 2, 5e-324, INF]), (5e-324, 2.0)),
+        (lambda: cc.positive_range([-3, 0, -0.0, NAN]), None),
+        # x = 100 belongs to a vertex with a NaN y: it must not stretch the x axis
+        (lambda: cc.paired_range([100, 1, 2], [NAN, 5, 6]), ((1.0, 2.0), (5.0, 6.0))),
+        (lambda: cc.paired_range([1, 2, 3, 4], [5, 6]), ((1.0, 2.0), (5.0, 6.0))),
+        (lambda: cc.paired_range([NAN, 1], [1, INF]), None),
+        (lambda: cc.paired_range([], []), None),
+        (lambda: cc.offset_range([10], [2]), (8.0, 12.0)),
+        (lambda: cc.offset_range([10], [2], two_sided=False), (12.0, 12.0)),
+        (lambda: cc.offset_range([10, 0], [2, -5]), (-5.0, 12.0)),  # negative offsets too
+        # each candidate is tested on its own: a non-finite difference leaves the sum
+        (lambda: cc.offset_range([1e308], [1e308]), (0.0, 0.0)),
+        (lambda: cc.offset_range([1, 2, 3], [0.5]), (0.5, 1.5)),  # shorter length rules
+        (lambda: cc.offset_range([NAN], [1]), None),
+        (lambda: cc.offset_range([], []), None),
+    ],
+)
+def test_ranges(call, expected):
+    assert call() == expected
+
+
+@pytest.mark.parametrize(
+    "values",
+    [
+        [0.0, -0.0, 1.0],
+        [-0.0, 0.0, -1.0],
+        # long enough for the split scan, with the zero of the other sign three places later
+        [5.0] * 10 + [-0.0, 5.0, 5.0, 0.0, 7.0],
+        [-5.0] * 10 + [0.0, -5.0, -5.0, -0.0, -7.0],
+        [-5.0] * 10 + [-0.0, -5.0, -5.0, 0.0, -7.0],
+        [NAN, -INF] + [3.0] * 6 + [0.0, -0.0, -0.0, -0.0, -0.0],
+    ],
+)
+def test_equal_zeros_keep_the_first_seen(values):
+    lo, hi = cc.data_range(values)
+    finite = [v for v in values if math.isfinite(v)]
+    zero_lo = [v for v in finite if v == min(finite)][0]
+    zero_hi = [v for v in finite if v == max(finite)][0]
+    assert math.copysign(1, lo) == math.copysign(1, zero_lo)
+    assert math.copysign(1, hi) == math.copysign(1, zero_hi)
+    ((xlo, xhi), _) = cc.paired_range(values, [1.0] * len(values))
+    assert math.copysign(1, xlo) == math.copysign(1, zero_lo)
+    assert math.copysign(1, xhi) == math.copysign(1, zero_hi)
+
+
+def test_ranges_agree_with_a_naive_scan_on_random_data():
+    rng = np.random.default_rng(3)
+    for n in [1, 2, 3, 5, 8, 13, 1000]:
+        v = rng.normal(size=n) * 10
+        v[rng.random(n) < 0.2] = np.nan
+        v[rng.random(n) < 0.05] = np.inf
+        y = rng.normal(size=n)
+        y[rng.random(n) < 0.2] = -np.inf
+        fin = v[np.isfinite(v)]
+        pos = fin[fin > 0]
+        both = np.isfinite(v) & np.isfinite(y)
+        assert cc.data_range(v) == ((fin.min(), fin.max()) if fin.size else None)
+        assert cc.positive_range(v) == ((pos.min(), pos.max()) if pos.size else None)
+        expected = ((v[both].min(), v[both].max()), (y[both].min(), y[both].max())) if both.any() else None
+        assert cc.paired_range(v, y) == expected
+        with np.errstate(invalid="ignore"):
+            cands = np.concatenate([v - np.abs(y), v + np.abs(y)])
+        cands = cands[np.isfinite(cands)]
+        assert cc.offset_range(v, np.abs(y)) == ((cands.min(), cands.max()) if cands.size else None)
