@@ -36,7 +36,8 @@ build: system-packages $(BUILD_STAMP)
 test-cpp: build
 	@cmake -S . -B $(CPP_BUILD) -G Ninja -DCORVANE_BUILD_TESTS=ON -DCMAKE_BUILD_TYPE=Release \
 	  -DPython_EXECUTABLE=$(abspath $(VPY)) -DCMAKE_MAKE_PROGRAM=$(abspath $(VENV)/bin/ninja) > /dev/null
-	@cmake --build $(CPP_BUILD) --target corvane_cpp_tests > /dev/null
+	@cmake --build $(CPP_BUILD) --target corvane_cpp_tests > $(CPP_BUILD)/build.log 2>&1 || \
+	  { cat $(CPP_BUILD)/build.log; exit 1; }
 	@$(CPP_BUILD)/tests/cpp/corvane_cpp_tests --gtest_brief=1
 
 test-py: build
@@ -55,7 +56,8 @@ bench: build
 sanitize: system-packages $(DEPS_STAMP)
 	@cmake -S . -B $(SAN_BUILD) -G Ninja -DCORVANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DPython_EXECUTABLE=$(abspath $(VPY)) -DCMAKE_MAKE_PROGRAM=$(abspath $(VENV)/bin/ninja) > /dev/null
-	@cmake --build $(SAN_BUILD) --target _corvane_core > /dev/null
+	@cmake --build $(SAN_BUILD) --target _corvane_core > $(SAN_BUILD)/build.log 2>&1 || \
+	  { cat $(SAN_BUILD)/build.log; exit 1; }
 	PYTHONPATH=$(abspath $(SAN_BUILD)) LD_PRELOAD="$$(g++ -print-file-name=libasan.so) $$(g++ -print-file-name=libubsan.so)" \
 	  ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  $(VPY) -m pytest -q -p no:cacheprovider $(PYTEST_ARGS)

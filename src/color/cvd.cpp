@@ -1,10 +1,10 @@
 // Colour-vision-deficiency simulation, the CVD safety ratio and the uniformity measure.
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 #include "color/color.h"
 #include "core/errors.h"
+#include "core/format.h"
 
 namespace corvane::color {
 
@@ -33,95 +33,13 @@ constexpr Mat3 MATRICES[3] = {
     }},
 };
 
-// Appends code point `cp` (< 0x110000) as UTF-8.
-void append_utf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
-// Decodes one UTF-8 sequence at `i` (advancing it); malformed bytes decode as U+FFFD.
-char32_t next_code_point(std::string_view s, std::size_t& i) {
-  const auto b0 = static_cast<unsigned char>(s[i++]);
-  int extra = 0;
-  char32_t cp = 0;
-  if (b0 < 0x80) return b0;
-  if ((b0 & 0xE0) == 0xC0) {
-    extra = 1;
-    cp = b0 & 0x1F;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    extra = 2;
-    cp = b0 & 0x0F;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    extra = 3;
-    cp = b0 & 0x07;
-  } else {
-    return 0xFFFD;
-  }
-  for (int k = 0; k < extra; ++k) {
-    if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return 0xFFFD;
-    cp = (cp << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
-  }
-  return cp;
-}
-
-// The name as a double-quoted literal: quotes, backslashes and control characters escaped.
-std::string quoted(std::string_view name) {
-  std::string out = "\"";
-  for (std::size_t i = 0; i < name.size();) {
-    const char32_t cp = next_code_point(name, i);
-    switch (cp) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case 0:
-        out += "\\0";
-        break;
-      default:
-        if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) {
-          char buf[16];
-          std::snprintf(buf, sizeof buf, "\\u{%x}", static_cast<unsigned>(cp));
-          out += buf;
-        } else {
-          append_utf8(out, cp);
-        }
-    }
-  }
-  out += '"';
-  return out;
-}
-
 }  // namespace
 
 Kind parse_kind(std::string_view name) {
   if (name == "protanopia") return Kind::Protanopia;
   if (name == "deuteranopia") return Kind::Deuteranopia;
   if (name == "tritanopia") return Kind::Tritanopia;
-  throw_value_error("unknown CVD kind " + quoted(name));
+  throw_value_error("unknown CVD kind " + quote_name(name));
 }
 
 Rgb simulate(Rgb color, Kind kind) {

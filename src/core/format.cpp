@@ -47,4 +47,48 @@ void append_d32(std::string& out, float v) {
   out.append(buf, res.ptr);
 }
 
+std::string quote_name(std::string_view text) {
+  static constexpr char HEX[] = "0123456789abcdef";
+  std::string out = "\"";
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto u = static_cast<unsigned char>(text[i]);
+    unsigned control = 0x100;  // not a control character
+    if (u < 0x20 || u == 0x7F) {
+      control = u;
+    } else if (u == 0xC2 && i + 1 < text.size()) {
+      // C1 controls U+0080..U+009F are the two-byte sequences C2 80 .. C2 9F.
+      const auto next = static_cast<unsigned char>(text[i + 1]);
+      if (next >= 0x80 && next < 0xA0) {
+        control = next;
+        ++i;
+      }
+    }
+    switch (control) {
+      case 0x100:
+        if (u == '"' || u == '\\') out += '\\';
+        out += text[i];
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case 0:
+        out += "\\0";
+        break;
+      default:
+        out += "\\u{";
+        if (control >= 0x10) out += HEX[control >> 4];
+        out += HEX[control & 15];
+        out += '}';
+    }
+  }
+  out += '"';
+  return out;
+}
+
 }  // namespace corvane

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace corvane {
 
@@ -12,5 +13,10 @@ void append_n3(std::string& out, double v);
 void append_d64(std::string& out, double v);
 /// Appends the shortest decimal text that reads back to the float `v`, never with an exponent.
 void append_d32(std::string& out, float v);
+
+/// `text` (UTF-8) as a double-quoted literal for an error message: quotes and backslashes are
+/// escaped, \n, \r, \t and \0 are written as such, other control characters (C0, DEL and C1)
+/// as \u{hex}.
+std::string quote_name(std::string_view text);
 
 }  // namespace corvane

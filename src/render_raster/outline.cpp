@@ -11,6 +11,30 @@
 
 #include "render_raster/raster_p.h"
 
+// ----------------------------------------------------------------------------
+// Cell sorting
+// ----------------------------------------------------------------------------
+
+template <>
+void agg::qsort_cells<agg::cell_aa>(agg::cell_aa** start, unsigned num) {
+  if (num < 24) {
+    // Insertion sort: short rows are the common case and are nearly sorted.
+    for (unsigned i = 1; i < num; ++i) {
+      agg::cell_aa* c = start[i];
+      unsigned j = i;
+      for (; j > 0 && start[j - 1]->x > c->x; --j) start[j] = start[j - 1];
+      start[j] = c;
+    }
+    return;
+  }
+  thread_local std::vector<std::pair<int, agg::cell_aa*>> keyed;
+  keyed.resize(num);
+  for (unsigned i = 0; i < num; ++i) keyed[i] = {start[i]->x, start[i]};
+  std::sort(keyed.begin(), keyed.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (unsigned i = 0; i < num; ++i) start[i] = keyed[i].second;
+}
+
 namespace corvane::raster {
 
 namespace {

@@ -16,6 +16,15 @@
 #include "core/scene.h"
 #include "render_raster/render_cache.h"
 
+namespace agg {
+/// Sorts one row of cells by x. Replaces the rasterizer's pointer quicksort: the x values are
+/// read once into a contiguous array and sorted there, which avoids chasing every pointer at
+/// every partition step on rows with many cells. Cells of equal x may come out in any order;
+/// the sweep adds them up.
+template <>
+void qsort_cells<cell_aa>(cell_aa** start, unsigned num);
+}  // namespace agg
+
 namespace corvane::raster {
 
 /// Rows [row0, row0 + rows) of a page `width` pixels wide.

@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "core/errors.h"
+#include "core/format.h"
 #include "text/fonts_p.h"
 #include "text/text.h"
 
@@ -54,45 +55,6 @@ const ResolvedFace& cached_body(std::unordered_map<FaceStyle, ResolvedFace>& map
   if (!preferences) preferences = current_preferences();
   return map.emplace(style, resolve_from_host(*preferences, style.bold, style.italic))
       .first->second;
-}
-
-// Escapes a name for an error message: backslash escapes for quotes, backslashes and controls.
-std::string quoted(std::string_view name) {
-  static constexpr char HEX[] = "0123456789abcdef";
-  std::string out = "\"";
-  for (char ch : name) {
-    const auto u = static_cast<unsigned char>(ch);
-    switch (ch) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\0':
-        out += "\\0";
-        break;
-      default:
-        if (u < 0x20 || u == 0x7F) {
-          out += "\\u{";
-          if (u >= 0x10) out += HEX[u >> 4];
-          out += HEX[u & 15];
-          out += '}';
-        } else {
-          out += ch;
-        }
-    }
-  }
-  return out + "\"";
 }
 
 }  // namespace
@@ -187,7 +149,8 @@ std::vector<std::string> get_sans_serif() {
 
 void set_mathtext_fontset(std::string_view name) {
   if (name != "sans" && name != "stix") {
-    throw_value_error("unknown mathtext fontset " + quoted(name) + "; expected 'sans' or 'stix'");
+    throw_value_error("unknown mathtext fontset " + quote_name(name) +
+                      "; expected 'sans' or 'stix'");
   }
   std::lock_guard guard(MATH_FONTSET.lock);
   MATH_FONTSET.value = name == "stix";

@@ -52,3 +52,16 @@ TEST(format_test, shortest_cases) {
 
 }  // namespace
 }  // namespace corvane
+
+namespace corvane {
+namespace {
+
+TEST(format_test, quoted_escapes_controls_quotes_and_backslashes) {
+  EXPECT_EQ(quote_name("plain"), "\"plain\"");
+  EXPECT_EQ(quote_name("a\"b\\c"), "\"a\\\"b\\\\c\"");
+  EXPECT_EQ(quote_name(std::string("\n\r\t\0\x01\x7f", 6)), "\"\\n\\r\\t\\0\\u{1}\\u{7f}\"");
+  EXPECT_EQ(quote_name("\xc2\x85 \xc2\xa0 \xe2\x98\x83"), "\"\\u{85} \xc2\xa0 \xe2\x98\x83\"");
+}
+
+}  // namespace
+}  // namespace corvane
