@@ -52,12 +52,14 @@ gallery: build
 bench: build
 	$(VPY) bench/run.py
 
-# The whole test suite against a module built with AddressSanitizer and UBSan.
+# The C++ tests and the whole Python suite against AddressSanitizer and UBSan builds.
 sanitize: system-packages $(DEPS_STAMP)
-	@cmake -S . -B $(SAN_BUILD) -G Ninja -DCORVANE_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DPython_EXECUTABLE=$(abspath $(VPY)) -DCMAKE_MAKE_PROGRAM=$(abspath $(VENV)/bin/ninja) > /dev/null
-	@cmake --build $(SAN_BUILD) --target _corvane_core > $(SAN_BUILD)/build.log 2>&1 || \
+	@cmake -S . -B $(SAN_BUILD) -G Ninja -DCORVANE_SANITIZE=ON -DCORVANE_BUILD_TESTS=ON \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPython_EXECUTABLE=$(abspath $(VPY)) \
+	  -DCMAKE_MAKE_PROGRAM=$(abspath $(VENV)/bin/ninja) > /dev/null
+	@cmake --build $(SAN_BUILD) --target _corvane_core corvane_cpp_tests > $(SAN_BUILD)/build.log 2>&1 || \
 	  { cat $(SAN_BUILD)/build.log; exit 1; }
+	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 $(SAN_BUILD)/tests/cpp/corvane_cpp_tests --gtest_brief=1
 	PYTHONPATH=$(abspath $(SAN_BUILD)) LD_PRELOAD="$$(g++ -print-file-name=libasan.so) $$(g++ -print-file-name=libubsan.so)" \
 	  ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  $(VPY) -m pytest -q -p no:cacheprovider $(PYTEST_ARGS)
