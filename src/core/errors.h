@@ -38,4 +38,13 @@ class Error : public std::exception {
 /// Throws an internal error (an invariant violation) with `message`.
 [[noreturn]] void throw_internal_error(std::string message);
 
+/// Largest single buffer, in bytes, that a call sized by its arguments may ask for.
+inline constexpr double ALLOC_LIMIT_BYTES = 4e9;
+
+/// Refuses a request of `bytes` (counted in f64, so products of sizes cannot wrap) above
+/// `ALLOC_LIMIT_BYTES` with the memory error "<subject> would allocate <size_text> (<GB> GB,
+/// limit 4 GB); <advice>". Call before allocating anything.
+void check_alloc(const std::string& subject, const std::string& size_text, double bytes,
+                 const std::string& advice = "reduce the resolution or the bin count");
+
 }  // namespace corvane

@@ -18,12 +18,7 @@ namespace corvane::data {
 // Allocation guard
 // ----------------------------------------------------------------------------
 
-/// Largest buffer, in bytes, a data-reduction call may ask for.
-inline constexpr double ALLOC_LIMIT_BYTES = 4e9;
-
-/// Throws a memory error "<subject> would allocate <size_text> (<GB> GB, limit 4 GB); ..."
-/// when `bytes` exceeds `ALLOC_LIMIT_BYTES`. Call before allocating anything.
-void check_alloc(const std::string& subject, const std::string& size_text, double bytes);
+// `check_alloc` (core/errors.h) guards every buffer that grows with the arguments.
 
 // ----------------------------------------------------------------------------
 // Finite ranges

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/errors.h"
 #include "data/data.h"
 
 namespace corvane::data {

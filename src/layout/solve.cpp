@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "layout/alloc_guard_p.h"
+#include "core/errors.h"
 #include "layout/layout.h"
 
 namespace corvane::layout {
@@ -88,10 +88,10 @@ Layout solve_layout(const FigureSpec& spec) {
   // memory (counted in f64, so the product cannot wrap).
   const double placements = spec.spans ? static_cast<double>(spec.spans->size())
                                        : static_cast<double>(nr) * static_cast<double>(nc);
-  detail::check_alloc((static_cast<double>(nr) + static_cast<double>(nc)) * 2.0 * sizeof(double) +
-                          placements * sizeof(AxesLayout),
-                      "solve_layout", std::to_string(nr) + " x " + std::to_string(nc) + " grid",
-                      "reduce the number of rows or columns");
+  check_alloc("solve_layout", std::to_string(nr) + " x " + std::to_string(nc) + " grid",
+              (static_cast<double>(nr) + static_cast<double>(nc)) * 2.0 * sizeof(double) +
+                  placements * sizeof(AxesLayout),
+              "reduce the number of rows or columns");
 
   const Tracks cols = tracks(nc, spec.width_ratios, clamp0(inner_w - spec.legend_w), spec.wspace);
   const Tracks rows = tracks(nr, spec.height_ratios, grid_h, spec.hspace);

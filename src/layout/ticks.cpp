@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "layout/alloc_guard_p.h"
+#include "core/errors.h"
 #include "layout/layout.h"
 
 namespace corvane::layout {
@@ -90,8 +90,8 @@ std::vector<double> tick_values(double vmin, double vmax, std::uint64_t max_tick
   }
 
   const double count = static_cast<double>(gaps) + 1.0;
-  detail::check_alloc(count * sizeof(double), "nice_ticks", std::to_string(gaps + 1) + " ticks",
-                      "reduce max_ticks");
+  check_alloc("nice_ticks", std::to_string(gaps + 1) + " ticks", count * sizeof(double),
+              "reduce max_ticks");
   std::vector<double> values;
   values.reserve(static_cast<std::size_t>(gaps) + 1);
   for (double k = k0; k <= k1 + 0.5 && values.size() <= static_cast<std::size_t>(gaps); k += 1.0) {
