@@ -26,92 +26,120 @@ namespace {
 // Runs of a polyline
 // ----------------------------------------------------------------------------
 
-// Receives the usable points of one run at a time and writes the run's subpath straight into
-// the path. The simplifier needs only the current origin, direction and side maxima, so a run
-// is never buffered: the output equals simplifying the whole run and then emitting it.
+// Receives mapped points a block at a time and writes each run of usable points as a subpath
+// straight into the path; an unusable point ends the run. The simplifier needs only the current
+// origin, direction and side maxima, so a run is never buffered: the output equals simplifying
+// the whole run and then emitting it.
 class RunWriter {
  public:
   RunWriter(Path& path, bool simplify, double t)
       : path_(path), simplify_(simplify && t > 0), t_(t), t2_(t * t) {}
 
-  void add(Point p) {
-    if (count_ == 0) {
-      path_.move_to(p);
-      origin_ = last_out_ = prev_ = p;
-      has_dir_ = false;
-      max_left_ = max_right_ = root_left_ = root_right_ = 0.0;
-      count_ = 1;
+  void add(const Point* pts, std::size_t m) {
+    if (simplify_) {
+      add_simplified(pts, m);
       return;
     }
-    ++count_;
-    if (simplify_) {
-      step(p);
-    } else {
-      path_.line_to(p);
+    for (std::size_t j = 0; j < m; ++j) {
+      const Point p = pts[j];
+      if (!AxisMap::usable(p)) {
+        st_.count = 0;
+      } else if (st_.count++ == 0) {
+        path_.move_to(p);
+      } else {
+        path_.line_to(p);
+      }
     }
-    prev_ = p;
   }
 
   // Ends the run: the last point is always kept (a two-point run is never simplified).
-  void flush() {
-    if (simplify_ && count_ >= 2) {
-      if (count_ == 2 || last_out_.x != prev_.x || last_out_.y != prev_.y) path_.line_to(prev_);
-    }
-    count_ = 0;
-  }
+  void flush() { flush(st_); }
 
  private:
-  void step(Point p) {
-    if (!has_dir_) {
-      const double dx = p.x - origin_.x, dy = p.y - origin_.y;
-      if (dx * dx + dy * dy <= t2_) return;  // inside the threshold circle of the origin
-      set_direction(dx, dy);
-      return;
-    }
-    const double vx = p.x - origin_.x, vy = p.y - origin_.y;
-    const double s = dx_ * vx + dy_ * vy;
-    const double perp2 = std::max(0.0, vx * vx + vy * vy - s * s / dd_);
-    const double c = dx_ * vy - dy_ * vx;
-    if (c >= 0 && perp2 > max_left_) {
-      max_left_ = perp2;
-      root_left_ = std::sqrt(perp2);
-    }
-    if (!(s < 0)) {
-      if (c < 0 && perp2 > max_right_) {
-        max_right_ = perp2;
-        root_right_ = std::sqrt(perp2);
+  struct State {
+    std::size_t count = 0;
+    Point origin, prev, last_out;
+    double dx = 0, dy = 0, dd = 0;
+    bool has_dir = false;
+    // The running maxima of the sideways distance on either side.
+    double root_left = 0, root_right = 0;
+  };
+
+  void flush(State& st) {
+    if (simplify_ && st.count >= 2) {
+      if (st.count == 2 || st.last_out.x != st.prev.x || st.last_out.y != st.prev.y) {
+        path_.line_to(st.prev);
       }
-      if (!(root_left_ + root_right_ > t_)) return;  // absorbed
     }
-    // The point before p is the last one on the current straight stretch.
-    path_.line_to(prev_);
-    last_out_ = origin_ = prev_;
-    max_left_ = max_right_ = root_left_ = root_right_ = 0.0;
-    const double ex = p.x - prev_.x, ey = p.y - prev_.y;
-    if (ex * ex + ey * ey > t2_) {
-      set_direction(ex, ey);
-    } else {
-      has_dir_ = false;
-    }
+    st.count = 0;
   }
 
-  void set_direction(double dx, double dy) {
-    dx_ = dx;
-    dy_ = dy;
-    dd_ = dx * dx + dy * dy;
-    has_dir_ = true;
+  // The state lives in locals for the whole block so the loop carries it in registers.
+  void add_simplified(const Point* pts, std::size_t m) {
+    State st = st_;
+    const double t = t_, t2 = t2_;
+    for (std::size_t j = 0; j < m; ++j) {
+      const Point p = pts[j];
+      if (!AxisMap::usable(p)) {
+        flush(st);
+        continue;
+      }
+      if (st.count == 0) {
+        path_.move_to(p);
+        st.origin = st.last_out = st.prev = p;
+        st.has_dir = false;
+        st.root_left = st.root_right = 0.0;
+        st.count = 1;
+        continue;
+      }
+      ++st.count;
+      if (!st.has_dir) {
+        const double dx = p.x - st.origin.x, dy = p.y - st.origin.y;
+        // Outside the threshold circle of the origin, p sets the direction.
+        if (dx * dx + dy * dy > t2) set_direction(st, dx, dy);
+        st.prev = p;
+        continue;
+      }
+      const double vx = p.x - st.origin.x, vy = p.y - st.origin.y;
+      const double s = st.dx * vx + st.dy * vy;
+      const double perp2 = std::max(0.0, vx * vx + vy * vy - s * s / st.dd);
+      const double c = st.dx * vy - st.dy * vx;
+      // Each side's maximum is kept as its square root only: the root of the larger square is
+      // the larger root, so maxima of roots are the roots of maxima. Selects, not branches, as
+      // the side of a noisy line is a coin flip.
+      const double root = std::sqrt(perp2);
+      st.root_left = std::max(st.root_left, c >= 0 ? root : 0.0);
+      st.root_right = std::max(st.root_right, c < 0 ? root : 0.0);
+      // Absorbed unless the line turns back behind the origin or strays too far sideways.
+      if (s < 0 || st.root_left + st.root_right > t) {
+        // The point before p is the last one on the current straight stretch.
+        path_.line_to(st.prev);
+        st.last_out = st.origin = st.prev;
+        st.root_left = st.root_right = 0.0;
+        const double ex = p.x - st.prev.x, ey = p.y - st.prev.y;
+        if (ex * ex + ey * ey > t2) {
+          set_direction(st, ex, ey);
+        } else {
+          st.has_dir = false;
+        }
+      }
+      st.prev = p;
+    }
+    st_ = st;
+  }
+
+  static void set_direction(State& st, double dx, double dy) {
+    st.dx = dx;
+    st.dy = dy;
+    st.dd = dx * dx + dy * dy;
+    st.has_dir = true;
   }
 
   Path& path_;
   const bool simplify_;
   const double t_;
   const double t2_;
-  std::size_t count_ = 0;
-  Point origin_, prev_, last_out_;
-  double dx_ = 0, dy_ = 0, dd_ = 0;
-  bool has_dir_ = false;
-  // The running maxima of squared distance on either side, and their square roots.
-  double max_left_ = 0, max_right_ = 0, root_left_ = 0, root_right_ = 0;
+  State st_;
 };
 
 // ----------------------------------------------------------------------------
@@ -126,6 +154,7 @@ template <class Fn>
 void for_each_mapped(std::span<const double> xs, std::span<const double> ys, std::size_t n,
                      const AxisMap& map, Fn&& fn) {
   double scaled_x[BLOCK], scaled_y[BLOCK];
+  Point mapped[BLOCK];
   const bool linear_x = map.fx.kind() == ScaleFn::Kind::Linear;
   const bool linear_y = map.fy.kind() == ScaleFn::Kind::Linear;
   for (std::size_t start = 0; start < n; start += BLOCK) {
@@ -141,8 +170,9 @@ void for_each_mapped(std::span<const double> xs, std::span<const double> ys, std
       fy = scaled_y;
     }
     for (std::size_t j = 0; j < m; ++j) {
-      fn(start + j, Point{map.ax * fx[j] + map.bx, map.ay * fy[j] + map.by});
+      mapped[j] = Point{map.ax * fx[j] + map.bx, map.ay * fy[j] + map.by};
     }
+    fn(start, mapped, m);
   }
 }
 
@@ -194,13 +224,8 @@ PathNode build_line(std::span<const double> xs, std::span<const double> ys, cons
   // Reserving the most the line can need costs only address space for pages never written.
   node.path.reserve(n, n);
   RunWriter run(node.path, simplify, threshold);
-  for_each_mapped(xs, ys, n, map, [&](std::size_t, Point p) {
-    if (AxisMap::usable(p)) {
-      run.add(p);
-    } else {
-      run.flush();
-    }
-  });
+  for_each_mapped(xs, ys, n, map,
+                  [&](std::size_t, const Point* pts, std::size_t m) { run.add(pts, m); });
   run.flush();
   if (node.path.points().size() < n / 2) node.path = compacted(node.path);
   if (stroke.dash && stroke.dash->size() < 2) stroke.dash.reset();
@@ -250,8 +275,10 @@ MarkersNode build_markers(std::span<const double> xs, std::span<const double> ys
   }
   const std::size_t n = std::min(xs.size(), ys.size());
   node.positions.reserve(n);
-  for_each_mapped(xs, ys, n, map, [&](std::size_t, Point p) {
-    if (AxisMap::usable(p)) node.positions.push_back(p);
+  for_each_mapped(xs, ys, n, map, [&](std::size_t, const Point* pts, std::size_t m) {
+    for (std::size_t j = 0; j < m; ++j) {
+      if (AxisMap::usable(pts[j])) node.positions.push_back(pts[j]);
+    }
   });
   if (node.positions.size() < n / 2) node.positions.shrink_to_fit();
   return node;
@@ -266,10 +293,12 @@ MarkersNode build_markers_colored(std::span<const double> xs, std::span<const do
   node.positions.reserve(n);
   std::vector<Color> kept;
   kept.reserve(n);
-  for_each_mapped(xs, ys, n, map, [&](std::size_t i, Point p) {
-    if (!AxisMap::usable(p)) return;
-    node.positions.push_back(p);
-    kept.push_back(colors[i]);
+  for_each_mapped(xs, ys, n, map, [&](std::size_t start, const Point* pts, std::size_t m) {
+    for (std::size_t j = 0; j < m; ++j) {
+      if (!AxisMap::usable(pts[j])) continue;
+      node.positions.push_back(pts[j]);
+      kept.push_back(colors[start + j]);
+    }
   });
   if (node.positions.size() < n / 2) {
     node.positions.shrink_to_fit();
