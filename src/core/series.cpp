@@ -2,9 +2,13 @@
 #include "core/series.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 #include "core/markers.h"
+#include "core/pool.h"
 
 namespace corvane {
 
@@ -150,28 +154,133 @@ class RunWriter {
 // the logarithm vectorizes) while everything stays in one pass over the input.
 constexpr std::size_t BLOCK = 256;
 
+// Maps points [start, start + m) into `out`, m <= BLOCK.
+void map_block(std::span<const double> xs, std::span<const double> ys, std::size_t start,
+               std::size_t m, const AxisMap& map, Point* out) {
+  double scaled_x[BLOCK], scaled_y[BLOCK];
+  const double* fx = xs.data() + start;
+  const double* fy = ys.data() + start;
+  if (map.fx.kind() != ScaleFn::Kind::Linear) {
+    map.fx.apply(fx, scaled_x, m);
+    fx = scaled_x;
+  }
+  if (map.fy.kind() != ScaleFn::Kind::Linear) {
+    map.fy.apply(fy, scaled_y, m);
+    fy = scaled_y;
+  }
+  for (std::size_t j = 0; j < m; ++j) {
+    out[j] = Point{map.ax * fx[j] + map.bx, map.ay * fy[j] + map.by};
+  }
+}
+
+// With a scale to apply, mapping costs as much as what the builders do with the points, so
+// other threads map chunks ahead into a small ring while the calling thread consumes them in
+// order. Whoever needs a chunk nobody has claimed maps it, so one thread alone finishes too.
+constexpr std::size_t CHUNK = 8 * BLOCK;
+constexpr std::size_t SLOTS = 8;
+
+class MappingRing {
+ public:
+  MappingRing(std::span<const double> xs, std::span<const double> ys, std::size_t n,
+              const AxisMap& map)
+      : xs_(xs),
+        ys_(ys),
+        n_(n),
+        chunks_((n + CHUNK - 1) / CHUNK),
+        map_(map),
+        points_(SLOTS * CHUNK) {}
+
+  // Maps chunks ahead of the consumer until none is left or the consumer has stopped. Returns
+  // rather than waits while the ring is full and the consumer has not started, in case it is
+  // to run later on this very thread.
+  void help() {
+    for (;;) {
+      if (consumer_done_.load(std::memory_order_acquire)) return;
+      std::size_t c = next_.load(std::memory_order_relaxed);
+      if (c >= chunks_) return;
+      if (c >= consumed_.load(std::memory_order_acquire) + SLOTS) {
+        if (!consumer_started_.load(std::memory_order_acquire)) return;
+        std::this_thread::yield();
+        continue;
+      }
+      if (next_.compare_exchange_weak(c, c + 1, std::memory_order_relaxed)) produce(c);
+    }
+  }
+
+  // Hands every chunk to `fn(start, points, m)` in order, mapping those nobody else has claimed.
+  template <class Fn>
+  void consume(Fn&& fn) {
+    consumer_started_.store(true, std::memory_order_release);
+    struct Done {
+      std::atomic<bool>& flag;
+      ~Done() { flag.store(true, std::memory_order_release); }
+    } done{consumer_done_};
+    for (std::size_t c = 0; c < chunks_; ++c) {
+      const std::size_t slot = c % SLOTS;
+      if (ready_[slot].load(std::memory_order_acquire) != c + 1) {
+        // Chunks are claimed in order and every earlier one was ready, so c is claimed
+        // exactly when the claim counter has passed it.
+        std::size_t expected = c;
+        if (next_.compare_exchange_strong(expected, c + 1, std::memory_order_relaxed)) {
+          produce(c);
+        } else {
+          while (ready_[slot].load(std::memory_order_acquire) != c + 1) {
+            std::this_thread::yield();
+          }
+        }
+      }
+      const std::size_t start = c * CHUNK;
+      fn(start, points_.data() + slot * CHUNK, std::min(CHUNK, n_ - start));
+      consumed_.store(c + 1, std::memory_order_release);
+    }
+  }
+
+ private:
+  void produce(std::size_t c) {
+    const std::size_t slot = c % SLOTS;
+    Point* out = points_.data() + slot * CHUNK;
+    const std::size_t end = std::min(n_, (c + 1) * CHUNK);
+    for (std::size_t start = c * CHUNK; start < end; start += BLOCK) {
+      map_block(xs_, ys_, start, std::min(BLOCK, end - start), map_, out + (start - c * CHUNK));
+    }
+    ready_[slot].store(c + 1, std::memory_order_release);
+  }
+
+  std::span<const double> xs_, ys_;
+  const std::size_t n_, chunks_;
+  const AxisMap& map_;
+  std::vector<Point> points_;
+  std::atomic<std::size_t> next_{0};                     // the first chunk nobody has claimed
+  std::atomic<std::size_t> consumed_{0};                 // chunks the consumer is done with
+  std::array<std::atomic<std::size_t>, SLOTS> ready_{};  // 1 + the chunk each slot holds
+  std::atomic<bool> consumer_started_{false}, consumer_done_{false};
+};
+
+// Calls `fn(start, points, m)` for consecutive blocks of mapped points, in order, on the
+// calling thread.
 template <class Fn>
 void for_each_mapped(std::span<const double> xs, std::span<const double> ys, std::size_t n,
                      const AxisMap& map, Fn&& fn) {
-  double scaled_x[BLOCK], scaled_y[BLOCK];
+  const bool scaled =
+      map.fx.kind() != ScaleFn::Kind::Linear || map.fy.kind() != ScaleFn::Kind::Linear;
+  // One thread to consume, the rest (minus one for the caller's own core) to map.
+  const std::size_t threads =
+      std::min<std::size_t>(pool_parallelism(), std::thread::hardware_concurrency());
+  if (scaled && threads > 1 && n > 2 * CHUNK) {
+    MappingRing ring(xs, ys, n, map);
+    parallel_for(threads, [&](std::size_t i) {
+      if (i == 0) {
+        ring.consume(fn);
+      } else {
+        ring.help();
+      }
+    });
+    return;
+  }
   Point mapped[BLOCK];
-  const bool linear_x = map.fx.kind() == ScaleFn::Kind::Linear;
-  const bool linear_y = map.fy.kind() == ScaleFn::Kind::Linear;
   for (std::size_t start = 0; start < n; start += BLOCK) {
     const std::size_t m = std::min(BLOCK, n - start);
-    const double* fx = xs.data() + start;
-    const double* fy = ys.data() + start;
-    if (!linear_x) {
-      map.fx.apply(fx, scaled_x, m);
-      fx = scaled_x;
-    }
-    if (!linear_y) {
-      map.fy.apply(fy, scaled_y, m);
-      fy = scaled_y;
-    }
-    for (std::size_t j = 0; j < m; ++j) {
-      mapped[j] = Point{map.ax * fx[j] + map.bx, map.ay * fy[j] + map.by};
-    }
+    map_block(xs, ys, start, m, map, mapped);
     fn(start, mapped, m);
   }
 }
