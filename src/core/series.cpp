@@ -81,55 +81,113 @@ class RunWriter {
   // The state lives in locals for the whole block so the loop carries it in registers.
   void add_simplified(const Point* pts, std::size_t m) {
     State st = st_;
-    const double t = t_, t2 = t2_;
-    for (std::size_t j = 0; j < m; ++j) {
-      const Point p = pts[j];
-      if (!AxisMap::usable(p)) {
-        flush(st);
-        continue;
+    std::size_t j = 0;
+    while (j < m) {
+      if (st.count > 0 && st.has_dir && m - j >= LANES) {
+        const std::size_t k = absorb_batch(st, pts + j);
+        j += k;
+        if (k > 0) continue;
       }
-      if (st.count == 0) {
-        path_.move_to(p);
-        st.origin = st.last_out = st.prev = p;
-        st.has_dir = false;
-        st.root_left = st.root_right = 0.0;
-        st.count = 1;
-        continue;
-      }
+      step(st, pts[j]);
+      ++j;
+    }
+    st_ = st;
+  }
+
+  void step(State& st, Point p) {
+    if (!AxisMap::usable(p)) {
+      flush(st);
+      return;
+    }
+    if (st.count == 0) {
+      path_.move_to(p);
+      st.origin = st.last_out = st.prev = p;
+      st.has_dir = false;
+      st.root_left = st.root_right = 0.0;
+      st.count = 1;
+      return;
+    }
+    ++st.count;
+    if (!st.has_dir) {
+      const double dx = p.x - st.origin.x, dy = p.y - st.origin.y;
+      // Outside the threshold circle of the origin, p sets the direction.
+      if (dx * dx + dy * dy > t2_) set_direction(st, dx, dy);
+      st.prev = p;
+      return;
+    }
+    const Probe q = probe(st, p);
+    if (absorbs(st, q.s, q.c, q.root)) {
+      st.prev = p;
+    } else {
+      turn(st, p);
+    }
+  }
+
+  // Where p lies against the current direction: s along it, c across it, `root` its distance
+  // from the line through the origin.
+  struct Probe {
+    double s, c, root;
+  };
+
+  static Probe probe(const State& st, Point p) {
+    const double vx = p.x - st.origin.x, vy = p.y - st.origin.y;
+    const double s = st.dx * vx + st.dy * vy;
+    const double perp2 = std::max(0.0, vx * vx + vy * vy - s * s / st.dd);
+    return {s, st.dx * vy - st.dy * vx, std::sqrt(perp2)};
+  }
+
+  // Takes a point into the current stretch, or says that it ends the stretch: when the line
+  // turns back behind the origin or strays too far sideways. Each side's maximum is kept as
+  // its square root only (the root of the larger square is the larger root, so maxima of roots
+  // are the roots of maxima), updated with selects as the side of a noisy line is a coin flip.
+  bool absorbs(State& st, double s, double c, double root) const {
+    st.root_left = std::max(st.root_left, c >= 0 ? root : 0.0);
+    st.root_right = std::max(st.root_right, c < 0 ? root : 0.0);
+    return !(s < 0 || st.root_left + st.root_right > t_);
+  }
+
+  // Ends the stretch at the point before p and starts the next one there.
+  void turn(State& st, Point p) {
+    path_.line_to(st.prev);
+    st.last_out = st.origin = st.prev;
+    st.root_left = st.root_right = 0.0;
+    const double ex = p.x - st.prev.x, ey = p.y - st.prev.y;
+    if (ex * ex + ey * ey > t2_) {
+      set_direction(st, ex, ey);
+    } else {
+      st.has_dir = false;
+    }
+    st.prev = p;
+  }
+
+  // Inside a stretch, the probes of the next LANES points depend only on the stretch's origin
+  // and direction, so they are computed together (the divisions and roots then run several
+  // at a time) and taken in order until a point is unusable or ends the stretch; the probes
+  // after that point are discarded. Returns the number of points taken.
+  static constexpr std::size_t LANES = 8;
+
+  std::size_t absorb_batch(State& st, const Point* pts) {
+    double s[LANES], c[LANES], root[LANES];
+    // Kept a loop so that it vectorizes rather than unrolls into scalar code.
+#pragma GCC unroll 1
+    for (std::size_t q = 0; q < LANES; ++q) {
+      const double vx = pts[q].x - st.origin.x, vy = pts[q].y - st.origin.y;
+      s[q] = st.dx * vx + st.dy * vy;
+      const double perp2 = std::max(0.0, vx * vx + vy * vy - s[q] * s[q] / st.dd);
+      c[q] = st.dx * vy - st.dy * vx;
+      root[q] = std::sqrt(perp2);
+    }
+    for (std::size_t q = 0; q < LANES; ++q) {
+      const Point p = pts[q];
+      if (!AxisMap::usable(p)) return q;
       ++st.count;
-      if (!st.has_dir) {
-        const double dx = p.x - st.origin.x, dy = p.y - st.origin.y;
-        // Outside the threshold circle of the origin, p sets the direction.
-        if (dx * dx + dy * dy > t2) set_direction(st, dx, dy);
-        st.prev = p;
-        continue;
-      }
-      const double vx = p.x - st.origin.x, vy = p.y - st.origin.y;
-      const double s = st.dx * vx + st.dy * vy;
-      const double perp2 = std::max(0.0, vx * vx + vy * vy - s * s / st.dd);
-      const double c = st.dx * vy - st.dy * vx;
-      // Each side's maximum is kept as its square root only: the root of the larger square is
-      // the larger root, so maxima of roots are the roots of maxima. Selects, not branches, as
-      // the side of a noisy line is a coin flip.
-      const double root = std::sqrt(perp2);
-      st.root_left = std::max(st.root_left, c >= 0 ? root : 0.0);
-      st.root_right = std::max(st.root_right, c < 0 ? root : 0.0);
-      // Absorbed unless the line turns back behind the origin or strays too far sideways.
-      if (s < 0 || st.root_left + st.root_right > t) {
-        // The point before p is the last one on the current straight stretch.
-        path_.line_to(st.prev);
-        st.last_out = st.origin = st.prev;
-        st.root_left = st.root_right = 0.0;
-        const double ex = p.x - st.prev.x, ey = p.y - st.prev.y;
-        if (ex * ex + ey * ey > t2) {
-          set_direction(st, ex, ey);
-        } else {
-          st.has_dir = false;
-        }
+      if (!absorbs(st, s[q], c[q], root[q])) {
+        turn(st, p);
+        return q + 1;
       }
       st.prev = p;
     }
-    st_ = st;
+    return LANES;
   }
 
   static void set_direction(State& st, double dx, double dy) {
