@@ -254,18 +254,22 @@ class MappingRing {
   void help() {
     for (;;) {
       if (consumer_done_.load(std::memory_order_acquire)) return;
-      std::size_t c = next_.load(std::memory_order_relaxed);
-      if (c >= chunks_) return;
-      if (c >= consumed_.load(std::memory_order_acquire) + SLOTS) {
-        if (!consumer_started_.load(std::memory_order_acquire)) return;
-        std::this_thread::yield();
-        continue;
+      switch (try_produce()) {
+        case Claim::Mapped:
+          break;
+        case Claim::Full:
+          if (!consumer_started_.load(std::memory_order_acquire)) return;
+          std::this_thread::yield();
+          break;
+        case Claim::None:
+          return;
       }
-      if (next_.compare_exchange_weak(c, c + 1, std::memory_order_relaxed)) produce(c);
     }
   }
 
-  // Hands every chunk to `fn(start, points, m)` in order, mapping those nobody else has claimed.
+  // Hands every chunk to `fn(start, points, m)` in order. While the chunk it needs is not
+  // ready, the consumer maps the next one nobody has claimed (the one it needs, if unclaimed),
+  // so it never idles while there is mapping to do.
   template <class Fn>
   void consume(Fn&& fn) {
     consumer_started_.store(true, std::memory_order_release);
@@ -275,17 +279,9 @@ class MappingRing {
     } done{consumer_done_};
     for (std::size_t c = 0; c < chunks_; ++c) {
       const std::size_t slot = c % SLOTS;
-      if (ready_[slot].load(std::memory_order_acquire) != c + 1) {
-        // Chunks are claimed in order and every earlier one was ready, so c is claimed
-        // exactly when the claim counter has passed it.
-        std::size_t expected = c;
-        if (next_.compare_exchange_strong(expected, c + 1, std::memory_order_relaxed)) {
-          produce(c);
-        } else {
-          while (ready_[slot].load(std::memory_order_acquire) != c + 1) {
-            std::this_thread::yield();
-          }
-        }
+      while (ready_[slot].load(std::memory_order_acquire) != c + 1) {
+        // Chunk c is claimed by a thread that is mapping it, or is the next to claim.
+        if (try_produce() != Claim::Mapped) std::this_thread::yield();
       }
       const std::size_t start = c * CHUNK;
       fn(start, points_.data() + slot * CHUNK, std::min(CHUNK, n_ - start));
@@ -294,6 +290,21 @@ class MappingRing {
   }
 
  private:
+  enum class Claim { Mapped, Full, None };
+
+  // Claims and maps the next chunk, if its slot is free: `Full` when the ring is, `None` when
+  // every chunk is claimed.
+  Claim try_produce() {
+    std::size_t c = next_.load(std::memory_order_relaxed);
+    for (;;) {
+      if (c >= chunks_) return Claim::None;
+      if (c >= consumed_.load(std::memory_order_acquire) + SLOTS) return Claim::Full;
+      if (next_.compare_exchange_weak(c, c + 1, std::memory_order_relaxed)) break;
+    }
+    produce(c);
+    return Claim::Mapped;
+  }
+
   void produce(std::size_t c) {
     const std::size_t slot = c % SLOTS;
     Point* out = points_.data() + slot * CHUNK;
