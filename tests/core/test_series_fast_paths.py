@@ -180,7 +180,8 @@ def test_long_scaled_series_map_like_short_pieces(scale):
     for build in (markers, line_points):
         whole = build(xs, ys)
         assert len(whole) > n // 2
-        assert whole == [p for i in range(0, n, piece) for p in build(xs[i:i + piece], ys[i:i + piece])]
+        pieces = [build(xs[i:i + piece], ys[i:i + piece]) for i in range(0, n, piece)]
+        assert whole == [p for points in pieces for p in points]
 
 
 # ----------------------------------------------------------------------------
