@@ -167,26 +167,36 @@ class RunWriter {
   static constexpr std::size_t LANES = 8;
 
   std::size_t absorb_batch(State& st, const Point* pts) {
-    double s[LANES], c[LANES], root[LANES];
+    double s[LANES], left[LANES], right[LANES];
+    double unusable = 0.0;  // becomes NaN when any point is not finite
     // Kept a loop so that it vectorizes rather than unrolls into scalar code.
 #pragma GCC unroll 1
     for (std::size_t q = 0; q < LANES; ++q) {
       const double vx = pts[q].x - st.origin.x, vy = pts[q].y - st.origin.y;
       s[q] = st.dx * vx + st.dy * vy;
       const double perp2 = std::max(0.0, vx * vx + vy * vy - s[q] * s[q] / st.dd);
-      c[q] = st.dx * vy - st.dy * vx;
-      root[q] = std::sqrt(perp2);
+      const double c = st.dx * vy - st.dy * vx;
+      const double root = std::sqrt(perp2);
+      left[q] = c >= 0 ? root : 0.0;
+      right[q] = c < 0 ? root : 0.0;
+      unusable += (pts[q].x - pts[q].x) + (pts[q].y - pts[q].y);
     }
+    if (unusable != 0.0) return 0;  // one point at a time up to the gap
+    double root_left = st.root_left, root_right = st.root_right;
     for (std::size_t q = 0; q < LANES; ++q) {
-      const Point p = pts[q];
-      if (!AxisMap::usable(p)) return q;
-      ++st.count;
-      if (!absorbs(st, s[q], c[q], root[q])) {
-        turn(st, p);
+      root_left = std::max(root_left, left[q]);
+      root_right = std::max(root_right, right[q]);
+      if (s[q] < 0 || root_left + root_right > t_) {
+        st.count += q + 1;
+        if (q > 0) st.prev = pts[q - 1];
+        turn(st, pts[q]);
         return q + 1;
       }
-      st.prev = p;
     }
+    st.count += LANES;
+    st.prev = pts[LANES - 1];
+    st.root_left = root_left;
+    st.root_right = root_right;
     return LANES;
   }
 
