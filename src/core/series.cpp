@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <thread>
 
@@ -279,7 +280,10 @@ class MappingRing {
 
   // Hands every chunk to `fn(start, points, m)` in order. While the chunk it needs is not
   // ready, the consumer maps the next one nobody has claimed (the one it needs, if unclaimed),
-  // so it never idles while there is mapping to do.
+  // so it never idles while there is mapping to do. When the chunk stays out of reach for
+  // longer than mapping it takes (its mapper was descheduled, say), the consumer maps it
+  // again into a buffer of its own rather than wait; the slot stays taken until the first
+  // mapper is done with it.
   template <class Fn>
   void consume(Fn&& fn) {
     consumer_started_.store(true, std::memory_order_release);
@@ -287,20 +291,34 @@ class MappingRing {
       std::atomic<bool>& flag;
       ~Done() { flag.store(true, std::memory_order_release); }
     } done{consumer_done_};
+    std::vector<Point> own;
     for (std::size_t c = 0; c < chunks_; ++c) {
       const std::size_t slot = c % SLOTS;
+      const Point* points = points_.data() + slot * CHUNK;
+      std::optional<std::chrono::steady_clock::time_point> since;
       while (ready_[slot].load(std::memory_order_acquire) != c + 1) {
-        // Chunk c is claimed by a thread that is mapping it, or is the next to claim.
-        if (try_produce() != Claim::Mapped) std::this_thread::yield();
+        if (try_produce() == Claim::Mapped) continue;
+        const auto now = std::chrono::steady_clock::now();
+        if (!since) since = now;
+        if (now - *since > PATIENCE) {
+          own.resize(CHUNK);
+          map_chunk(c, own.data());
+          points = own.data();
+          break;
+        }
+        std::this_thread::yield();
       }
       const std::size_t start = c * CHUNK;
-      fn(start, points_.data() + slot * CHUNK, std::min(CHUNK, n_ - start));
+      fn(start, points, std::min(CHUNK, n_ - start));
       consumed_.store(c + 1, std::memory_order_release);
     }
   }
 
  private:
   enum class Claim { Mapped, Full, None };
+
+  // Several times the time a chunk takes to map.
+  static constexpr std::chrono::microseconds PATIENCE{100};
 
   // Claims and maps the next chunk, if its slot is free: `Full` when the ring is, `None` when
   // every chunk is claimed.
@@ -309,20 +327,24 @@ class MappingRing {
     for (;;) {
       if (c >= chunks_) return Claim::None;
       if (c >= consumed_.load(std::memory_order_acquire) + SLOTS) return Claim::Full;
+      // The chunk that held the slot before may still be being mapped after the consumer
+      // stopped waiting for it.
+      if (c >= SLOTS && ready_[c % SLOTS].load(std::memory_order_acquire) != c - SLOTS + 1) {
+        return Claim::Full;
+      }
       if (next_.compare_exchange_weak(c, c + 1, std::memory_order_relaxed)) break;
     }
-    produce(c);
+    const std::size_t slot = c % SLOTS;
+    map_chunk(c, points_.data() + slot * CHUNK);
+    ready_[slot].store(c + 1, std::memory_order_release);
     return Claim::Mapped;
   }
 
-  void produce(std::size_t c) {
-    const std::size_t slot = c % SLOTS;
-    Point* out = points_.data() + slot * CHUNK;
+  void map_chunk(std::size_t c, Point* out) const {
     const std::size_t end = std::min(n_, (c + 1) * CHUNK);
     for (std::size_t start = c * CHUNK; start < end; start += BLOCK) {
       map_block(xs_, ys_, start, std::min(BLOCK, end - start), map_, out + (start - c * CHUNK));
     }
-    ready_[slot].store(c + 1, std::memory_order_release);
   }
 
   std::span<const double> xs_, ys_;

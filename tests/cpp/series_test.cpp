@@ -1,8 +1,10 @@
 // Series builders over many chunks: one thread and several give the same nodes, point by point.
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -88,6 +90,33 @@ TEST(series_test, one_thread_and_several_build_the_same_nodes) {
     for (std::size_t i = 0; i < one.colors.size(); ++i)
       EXPECT_EQ(one.colors[i].r, many.colors[i].r);
   }
+}
+
+// Busy threads beside the builder get its helpers descheduled in the middle of a chunk, which
+// the builder then maps again on its own.
+TEST(series_test, crowded_machine_builds_the_same_nodes) {
+  const Walk w = make_walk(300000, 11);
+  const std::vector<Color> colors(w.xs.size());
+  set_pool_thread_limit(1);
+  const Built one = build_all(w, colors);
+  set_pool_thread_limit(0);
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> crowd;
+  for (unsigned i = 0; i < 2 * std::thread::hardware_concurrency(); ++i) {
+    crowd.emplace_back([&] {
+      while (!stop.load(std::memory_order_relaxed)) {
+      }
+    });
+  }
+  for (int round = 0; round < 5; ++round) {
+    const Built many = build_all(w, colors);
+    EXPECT_TRUE(same_bits(one.line_points, many.line_points));
+    EXPECT_TRUE(same_bits(one.plain_points, many.plain_points));
+    EXPECT_TRUE(same_bits(one.markers, many.markers));
+    EXPECT_TRUE(same_bits(one.colored, many.colored));
+  }
+  stop = true;
+  for (auto& t : crowd) t.join();
 }
 
 TEST(series_test, bulk_mapping_equals_mapping_each_point) {
