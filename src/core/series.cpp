@@ -306,7 +306,8 @@ class MappingRing {
           points = own.data();
           break;
         }
-        std::this_thread::yield();
+        // Spins rather than yields: yielding would hand the core to whatever else is
+        // runnable, for far longer than the chunk takes.
       }
       const std::size_t start = c * CHUNK;
       fn(start, points, std::min(CHUNK, n_ - start));
@@ -318,7 +319,7 @@ class MappingRing {
   enum class Claim { Mapped, Full, None };
 
   // Several times the time a chunk takes to map.
-  static constexpr std::chrono::microseconds PATIENCE{100};
+  static constexpr std::chrono::microseconds PATIENCE{40};
 
   // Claims and maps the next chunk, if its slot is free: `Full` when the ring is, `None` when
   // every chunk is claimed.
