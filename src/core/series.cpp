@@ -358,14 +358,15 @@ class MappingRing {
   std::atomic<bool> consumer_started_{false}, consumer_done_{false};
 };
 
-// Calls `fn(start, points, m)` for consecutive blocks of mapped points, in order, on the
-// calling thread.
+// Calls `fn(start, points, m)` for consecutive blocks of mapped points, in order and from one
+// thread at a time (not necessarily the calling one).
 template <class Fn>
 void for_each_mapped(std::span<const double> xs, std::span<const double> ys, std::size_t n,
                      const AxisMap& map, Fn&& fn) {
   const bool scaled =
       map.fx.kind() != ScaleFn::Kind::Linear || map.fy.kind() != ScaleFn::Kind::Linear;
-  // One thread to consume, the rest (minus one for the caller's own core) to map.
+  // One thread consumes and the others map, no more threads than cores: the pool has a
+  // worker per core besides the caller.
   const std::size_t threads =
       std::min<std::size_t>(pool_parallelism(), std::thread::hardware_concurrency());
   if (scaled && threads > 1 && n > 2 * CHUNK) {
