@@ -142,6 +142,10 @@ double scale_log10(double v) {
 void ScaleFn::apply(const double* in, double* out, std::size_t n) const {
   if (kind_ == Kind::Log) {
     std::size_t i = 0;
+    // Lanes that ever held anything but a positive normal number (NaN included) clear their
+    // bits here, so the fix-up pass runs only over blocks that need it.
+    LaneBits normal = LaneBits{} - 1;
+    const Lanes min_normal = Lanes{} + DBL_MIN, max_normal = Lanes{} + DBL_MAX;
     // Two independent vectors per step keep the divider and multipliers busy.
     for (; i + 4 <= n; i += 4) {
       Lanes a, b;
@@ -151,10 +155,18 @@ void ScaleFn::apply(const double* in, double* out, std::size_t n) const {
       const Lanes rb = log10_normal<Lanes, LaneBits>(b, 0.0);
       std::memcpy(out + i, &ra, sizeof ra);
       std::memcpy(out + i + 2, &rb, sizeof rb);
+      normal &= lane_mask(a >= min_normal) & lane_mask(a <= max_normal) &
+                lane_mask(b >= min_normal) & lane_mask(b <= max_normal);
     }
-    for (; i < n; ++i) out[i] = log10_normal<double, std::uint64_t>(in[i], 0.0);
-    for (i = 0; i < n; ++i) {
-      if (!is_positive_normal(in[i])) out[i] = log10_special(in[i]);
+    bool special = (normal[0] & normal[1]) != ~0ull;
+    for (; i < n; ++i) {
+      out[i] = log10_normal<double, std::uint64_t>(in[i], 0.0);
+      special |= !is_positive_normal(in[i]);
+    }
+    if (special) {
+      for (i = 0; i < n; ++i) {
+        if (!is_positive_normal(in[i])) out[i] = log10_special(in[i]);
+      }
     }
     return;
   }

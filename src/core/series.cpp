@@ -2,9 +2,14 @@
 #include "core/series.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "core/markers.h"
+#include "core/pool.h"
 
 namespace corvane {
 
@@ -26,92 +31,188 @@ namespace {
 // Runs of a polyline
 // ----------------------------------------------------------------------------
 
-// Receives the usable points of one run at a time and writes the run's subpath straight into
-// the path. The simplifier needs only the current origin, direction and side maxima, so a run
-// is never buffered: the output equals simplifying the whole run and then emitting it.
+// Receives mapped points a block at a time and writes each run of usable points as a subpath
+// straight into the path; an unusable point ends the run. The simplifier needs only the current
+// origin, direction and side maxima, so a run is never buffered: the output equals simplifying
+// the whole run and then emitting it.
 class RunWriter {
  public:
   RunWriter(Path& path, bool simplify, double t)
       : path_(path), simplify_(simplify && t > 0), t_(t), t2_(t * t) {}
 
-  void add(Point p) {
-    if (count_ == 0) {
-      path_.move_to(p);
-      origin_ = last_out_ = prev_ = p;
-      has_dir_ = false;
-      max_left_ = max_right_ = root_left_ = root_right_ = 0.0;
-      count_ = 1;
+  void add(const Point* pts, std::size_t m) {
+    if (simplify_) {
+      add_simplified(pts, m);
       return;
     }
-    ++count_;
-    if (simplify_) {
-      step(p);
-    } else {
-      path_.line_to(p);
+    for (std::size_t j = 0; j < m; ++j) {
+      const Point p = pts[j];
+      if (!AxisMap::usable(p)) {
+        st_.count = 0;
+      } else if (st_.count++ == 0) {
+        path_.move_to(p);
+      } else {
+        path_.line_to(p);
+      }
     }
-    prev_ = p;
   }
 
   // Ends the run: the last point is always kept (a two-point run is never simplified).
-  void flush() {
-    if (simplify_ && count_ >= 2) {
-      if (count_ == 2 || last_out_.x != prev_.x || last_out_.y != prev_.y) path_.line_to(prev_);
-    }
-    count_ = 0;
-  }
+  void flush() { flush(st_); }
 
  private:
-  void step(Point p) {
-    if (!has_dir_) {
-      const double dx = p.x - origin_.x, dy = p.y - origin_.y;
-      if (dx * dx + dy * dy <= t2_) return;  // inside the threshold circle of the origin
-      set_direction(dx, dy);
+  struct State {
+    std::size_t count = 0;
+    Point origin, prev, last_out;
+    double dx = 0, dy = 0, dd = 0;
+    bool has_dir = false;
+    // The running maxima of the sideways distance on either side.
+    double root_left = 0, root_right = 0;
+  };
+
+  void flush(State& st) {
+    if (simplify_ && st.count >= 2) {
+      if (st.count == 2 || st.last_out.x != st.prev.x || st.last_out.y != st.prev.y) {
+        path_.line_to(st.prev);
+      }
+    }
+    st.count = 0;
+  }
+
+  // The state lives in locals for the whole block so the loop carries it in registers.
+  void add_simplified(const Point* pts, std::size_t m) {
+    State st = st_;
+    std::size_t j = 0;
+    while (j < m) {
+      if (st.count > 0 && st.has_dir && m - j >= LANES) {
+        const std::size_t k = absorb_batch(st, pts + j);
+        j += k;
+        if (k > 0) continue;
+      }
+      step(st, pts[j]);
+      ++j;
+    }
+    st_ = st;
+  }
+
+  void step(State& st, Point p) {
+    if (!AxisMap::usable(p)) {
+      flush(st);
       return;
     }
-    const double vx = p.x - origin_.x, vy = p.y - origin_.y;
-    const double s = dx_ * vx + dy_ * vy;
-    const double perp2 = std::max(0.0, vx * vx + vy * vy - s * s / dd_);
-    const double c = dx_ * vy - dy_ * vx;
-    if (c >= 0 && perp2 > max_left_) {
-      max_left_ = perp2;
-      root_left_ = std::sqrt(perp2);
+    if (st.count == 0) {
+      path_.move_to(p);
+      st.origin = st.last_out = st.prev = p;
+      st.has_dir = false;
+      st.root_left = st.root_right = 0.0;
+      st.count = 1;
+      return;
     }
-    if (!(s < 0)) {
-      if (c < 0 && perp2 > max_right_) {
-        max_right_ = perp2;
-        root_right_ = std::sqrt(perp2);
-      }
-      if (!(root_left_ + root_right_ > t_)) return;  // absorbed
+    ++st.count;
+    if (!st.has_dir) {
+      const double dx = p.x - st.origin.x, dy = p.y - st.origin.y;
+      // Outside the threshold circle of the origin, p sets the direction.
+      if (dx * dx + dy * dy > t2_) set_direction(st, dx, dy);
+      st.prev = p;
+      return;
     }
-    // The point before p is the last one on the current straight stretch.
-    path_.line_to(prev_);
-    last_out_ = origin_ = prev_;
-    max_left_ = max_right_ = root_left_ = root_right_ = 0.0;
-    const double ex = p.x - prev_.x, ey = p.y - prev_.y;
-    if (ex * ex + ey * ey > t2_) {
-      set_direction(ex, ey);
+    const Probe q = probe(st, p);
+    if (absorbs(st, q.s, q.c, q.root)) {
+      st.prev = p;
     } else {
-      has_dir_ = false;
+      turn(st, p);
     }
   }
 
-  void set_direction(double dx, double dy) {
-    dx_ = dx;
-    dy_ = dy;
-    dd_ = dx * dx + dy * dy;
-    has_dir_ = true;
+  // Where p lies against the current direction: s along it, c across it, `root` its distance
+  // from the line through the origin.
+  struct Probe {
+    double s, c, root;
+  };
+
+  static Probe probe(const State& st, Point p) {
+    const double vx = p.x - st.origin.x, vy = p.y - st.origin.y;
+    const double s = st.dx * vx + st.dy * vy;
+    const double perp2 = std::max(0.0, vx * vx + vy * vy - s * s / st.dd);
+    return {s, st.dx * vy - st.dy * vx, std::sqrt(perp2)};
+  }
+
+  // Takes a point into the current stretch, or says that it ends the stretch: when the line
+  // turns back behind the origin or strays too far sideways. Each side's maximum is kept as
+  // its square root only (the root of the larger square is the larger root, so maxima of roots
+  // are the roots of maxima), updated with selects as the side of a noisy line is a coin flip.
+  bool absorbs(State& st, double s, double c, double root) const {
+    st.root_left = std::max(st.root_left, c >= 0 ? root : 0.0);
+    st.root_right = std::max(st.root_right, c < 0 ? root : 0.0);
+    return !(s < 0 || st.root_left + st.root_right > t_);
+  }
+
+  // Ends the stretch at the point before p and starts the next one there.
+  void turn(State& st, Point p) {
+    path_.line_to(st.prev);
+    st.last_out = st.origin = st.prev;
+    st.root_left = st.root_right = 0.0;
+    const double ex = p.x - st.prev.x, ey = p.y - st.prev.y;
+    if (ex * ex + ey * ey > t2_) {
+      set_direction(st, ex, ey);
+    } else {
+      st.has_dir = false;
+    }
+    st.prev = p;
+  }
+
+  // Inside a stretch, the probes of the next LANES points depend only on the stretch's origin
+  // and direction, so they are computed together (the divisions and roots then run several
+  // at a time) and taken in order until a point is unusable or ends the stretch; the probes
+  // after that point are discarded. Returns the number of points taken.
+  static constexpr std::size_t LANES = 8;
+
+  std::size_t absorb_batch(State& st, const Point* pts) {
+    double s[LANES], left[LANES], right[LANES];
+    double unusable = 0.0;  // becomes NaN when any point is not finite
+    // Kept a loop so that it vectorizes rather than unrolls into scalar code.
+#pragma GCC unroll 1
+    for (std::size_t q = 0; q < LANES; ++q) {
+      const double vx = pts[q].x - st.origin.x, vy = pts[q].y - st.origin.y;
+      s[q] = st.dx * vx + st.dy * vy;
+      const double perp2 = std::max(0.0, vx * vx + vy * vy - s[q] * s[q] / st.dd);
+      const double c = st.dx * vy - st.dy * vx;
+      const double root = std::sqrt(perp2);
+      left[q] = c >= 0 ? root : 0.0;
+      right[q] = c < 0 ? root : 0.0;
+      unusable += (pts[q].x - pts[q].x) + (pts[q].y - pts[q].y);
+    }
+    if (unusable != 0.0) return 0;  // one point at a time up to the gap
+    double root_left = st.root_left, root_right = st.root_right;
+    for (std::size_t q = 0; q < LANES; ++q) {
+      root_left = std::max(root_left, left[q]);
+      root_right = std::max(root_right, right[q]);
+      if (s[q] < 0 || root_left + root_right > t_) {
+        st.count += q + 1;
+        if (q > 0) st.prev = pts[q - 1];
+        turn(st, pts[q]);
+        return q + 1;
+      }
+    }
+    st.count += LANES;
+    st.prev = pts[LANES - 1];
+    st.root_left = root_left;
+    st.root_right = root_right;
+    return LANES;
+  }
+
+  static void set_direction(State& st, double dx, double dy) {
+    st.dx = dx;
+    st.dy = dy;
+    st.dd = dx * dx + dy * dy;
+    st.has_dir = true;
   }
 
   Path& path_;
   const bool simplify_;
   const double t_;
   const double t2_;
-  std::size_t count_ = 0;
-  Point origin_, prev_, last_out_;
-  double dx_ = 0, dy_ = 0, dd_ = 0;
-  bool has_dir_ = false;
-  // The running maxima of squared distance on either side, and their square roots.
-  double max_left_ = 0, max_right_ = 0, root_left_ = 0, root_right_ = 0;
+  State st_;
 };
 
 // ----------------------------------------------------------------------------
@@ -122,27 +223,168 @@ class RunWriter {
 // the logarithm vectorizes) while everything stays in one pass over the input.
 constexpr std::size_t BLOCK = 256;
 
+// Maps points [start, start + m) into `out`, m <= BLOCK.
+void map_block(std::span<const double> xs, std::span<const double> ys, std::size_t start,
+               std::size_t m, const AxisMap& map, Point* out) {
+  double scaled_x[BLOCK], scaled_y[BLOCK];
+  const double* fx = xs.data() + start;
+  const double* fy = ys.data() + start;
+  if (map.fx.kind() != ScaleFn::Kind::Linear) {
+    map.fx.apply(fx, scaled_x, m);
+    fx = scaled_x;
+  }
+  if (map.fy.kind() != ScaleFn::Kind::Linear) {
+    map.fy.apply(fy, scaled_y, m);
+    fy = scaled_y;
+  }
+  for (std::size_t j = 0; j < m; ++j) {
+    out[j] = Point{map.ax * fx[j] + map.bx, map.ay * fy[j] + map.by};
+  }
+}
+
+// With a scale to apply, mapping costs as much as what the builders do with the points, so
+// other threads map chunks ahead into a small ring while the calling thread consumes them in
+// order. Whoever needs a chunk nobody has claimed maps it, so one thread alone finishes too.
+constexpr std::size_t CHUNK = 8 * BLOCK;
+constexpr std::size_t SLOTS = 8;
+
+class MappingRing {
+ public:
+  MappingRing(std::span<const double> xs, std::span<const double> ys, std::size_t n,
+              const AxisMap& map)
+      : xs_(xs),
+        ys_(ys),
+        n_(n),
+        chunks_((n + CHUNK - 1) / CHUNK),
+        map_(map),
+        points_(SLOTS * CHUNK) {}
+
+  // Maps chunks ahead of the consumer until none is left or the consumer has stopped. Returns
+  // rather than waits while the ring is full and the consumer has not started, in case it is
+  // to run later on this very thread.
+  void help() {
+    for (;;) {
+      if (consumer_done_.load(std::memory_order_acquire)) return;
+      switch (try_produce()) {
+        case Claim::Mapped:
+          break;
+        case Claim::Full:
+          if (!consumer_started_.load(std::memory_order_acquire)) return;
+          std::this_thread::yield();
+          break;
+        case Claim::None:
+          return;
+      }
+    }
+  }
+
+  // Hands every chunk to `fn(start, points, m)` in order. While the chunk it needs is not
+  // ready, the consumer maps the next one nobody has claimed (the one it needs, if unclaimed),
+  // so it never idles while there is mapping to do. When the chunk stays out of reach for
+  // longer than mapping it takes (its mapper was descheduled, say), the consumer maps it
+  // again into a buffer of its own rather than wait; the slot stays taken until the first
+  // mapper is done with it.
+  template <class Fn>
+  void consume(Fn&& fn) {
+    consumer_started_.store(true, std::memory_order_release);
+    struct Done {
+      std::atomic<bool>& flag;
+      ~Done() { flag.store(true, std::memory_order_release); }
+    } done{consumer_done_};
+    std::vector<Point> own;
+    for (std::size_t c = 0; c < chunks_; ++c) {
+      const std::size_t slot = c % SLOTS;
+      const Point* points = points_.data() + slot * CHUNK;
+      std::optional<std::chrono::steady_clock::time_point> since;
+      while (ready_[slot].load(std::memory_order_acquire) != c + 1) {
+        if (try_produce() == Claim::Mapped) continue;
+        const auto now = std::chrono::steady_clock::now();
+        if (!since) since = now;
+        if (now - *since > PATIENCE) {
+          own.resize(CHUNK);
+          map_chunk(c, own.data());
+          points = own.data();
+          break;
+        }
+        // Spins rather than yields: yielding would hand the core to whatever else is
+        // runnable, for far longer than the chunk takes.
+      }
+      const std::size_t start = c * CHUNK;
+      fn(start, points, std::min(CHUNK, n_ - start));
+      consumed_.store(c + 1, std::memory_order_release);
+    }
+  }
+
+ private:
+  enum class Claim { Mapped, Full, None };
+
+  // Several times the time a chunk takes to map.
+  static constexpr std::chrono::microseconds PATIENCE{40};
+
+  // Claims and maps the next chunk, if its slot is free: `Full` when the ring is, `None` when
+  // every chunk is claimed.
+  Claim try_produce() {
+    std::size_t c = next_.load(std::memory_order_relaxed);
+    for (;;) {
+      if (c >= chunks_) return Claim::None;
+      if (c >= consumed_.load(std::memory_order_acquire) + SLOTS) return Claim::Full;
+      // The chunk that held the slot before may still be being mapped after the consumer
+      // stopped waiting for it.
+      if (c >= SLOTS && ready_[c % SLOTS].load(std::memory_order_acquire) != c - SLOTS + 1) {
+        return Claim::Full;
+      }
+      if (next_.compare_exchange_weak(c, c + 1, std::memory_order_relaxed)) break;
+    }
+    const std::size_t slot = c % SLOTS;
+    map_chunk(c, points_.data() + slot * CHUNK);
+    ready_[slot].store(c + 1, std::memory_order_release);
+    return Claim::Mapped;
+  }
+
+  void map_chunk(std::size_t c, Point* out) const {
+    const std::size_t end = std::min(n_, (c + 1) * CHUNK);
+    for (std::size_t start = c * CHUNK; start < end; start += BLOCK) {
+      map_block(xs_, ys_, start, std::min(BLOCK, end - start), map_, out + (start - c * CHUNK));
+    }
+  }
+
+  std::span<const double> xs_, ys_;
+  const std::size_t n_, chunks_;
+  const AxisMap& map_;
+  std::vector<Point> points_;
+  std::atomic<std::size_t> next_{0};                     // the first chunk nobody has claimed
+  std::atomic<std::size_t> consumed_{0};                 // chunks the consumer is done with
+  std::array<std::atomic<std::size_t>, SLOTS> ready_{};  // 1 + the chunk each slot holds
+  std::atomic<bool> consumer_started_{false}, consumer_done_{false};
+};
+
+// Calls `fn(start, points, m)` for consecutive blocks of mapped points, in order and from one
+// thread at a time (not necessarily the calling one).
 template <class Fn>
 void for_each_mapped(std::span<const double> xs, std::span<const double> ys, std::size_t n,
                      const AxisMap& map, Fn&& fn) {
-  double scaled_x[BLOCK], scaled_y[BLOCK];
-  const bool linear_x = map.fx.kind() == ScaleFn::Kind::Linear;
-  const bool linear_y = map.fy.kind() == ScaleFn::Kind::Linear;
+  const bool scaled =
+      map.fx.kind() != ScaleFn::Kind::Linear || map.fy.kind() != ScaleFn::Kind::Linear;
+  // One thread consumes and the others map, no more threads than cores: the pool has a
+  // worker per core besides the caller.
+  const std::size_t threads =
+      std::min<std::size_t>(pool_parallelism(), std::thread::hardware_concurrency());
+  if (scaled && threads > 1 && n > 2 * CHUNK) {
+    MappingRing ring(xs, ys, n, map);
+    parallel_for(threads, [&](std::size_t i) {
+      if (i == 0) {
+        ring.consume(fn);
+      } else {
+        ring.help();
+      }
+    });
+    return;
+  }
+  Point mapped[BLOCK];
   for (std::size_t start = 0; start < n; start += BLOCK) {
     const std::size_t m = std::min(BLOCK, n - start);
-    const double* fx = xs.data() + start;
-    const double* fy = ys.data() + start;
-    if (!linear_x) {
-      map.fx.apply(fx, scaled_x, m);
-      fx = scaled_x;
-    }
-    if (!linear_y) {
-      map.fy.apply(fy, scaled_y, m);
-      fy = scaled_y;
-    }
-    for (std::size_t j = 0; j < m; ++j) {
-      fn(start + j, Point{map.ax * fx[j] + map.bx, map.ay * fy[j] + map.by});
-    }
+    map_block(xs, ys, start, m, map, mapped);
+    fn(start, mapped, m);
   }
 }
 
@@ -194,13 +436,8 @@ PathNode build_line(std::span<const double> xs, std::span<const double> ys, cons
   // Reserving the most the line can need costs only address space for pages never written.
   node.path.reserve(n, n);
   RunWriter run(node.path, simplify, threshold);
-  for_each_mapped(xs, ys, n, map, [&](std::size_t, Point p) {
-    if (AxisMap::usable(p)) {
-      run.add(p);
-    } else {
-      run.flush();
-    }
-  });
+  for_each_mapped(xs, ys, n, map,
+                  [&](std::size_t, const Point* pts, std::size_t m) { run.add(pts, m); });
   run.flush();
   if (node.path.points().size() < n / 2) node.path = compacted(node.path);
   if (stroke.dash && stroke.dash->size() < 2) stroke.dash.reset();
@@ -250,8 +487,10 @@ MarkersNode build_markers(std::span<const double> xs, std::span<const double> ys
   }
   const std::size_t n = std::min(xs.size(), ys.size());
   node.positions.reserve(n);
-  for_each_mapped(xs, ys, n, map, [&](std::size_t, Point p) {
-    if (AxisMap::usable(p)) node.positions.push_back(p);
+  for_each_mapped(xs, ys, n, map, [&](std::size_t, const Point* pts, std::size_t m) {
+    for (std::size_t j = 0; j < m; ++j) {
+      if (AxisMap::usable(pts[j])) node.positions.push_back(pts[j]);
+    }
   });
   if (node.positions.size() < n / 2) node.positions.shrink_to_fit();
   return node;
@@ -266,10 +505,12 @@ MarkersNode build_markers_colored(std::span<const double> xs, std::span<const do
   node.positions.reserve(n);
   std::vector<Color> kept;
   kept.reserve(n);
-  for_each_mapped(xs, ys, n, map, [&](std::size_t i, Point p) {
-    if (!AxisMap::usable(p)) return;
-    node.positions.push_back(p);
-    kept.push_back(colors[i]);
+  for_each_mapped(xs, ys, n, map, [&](std::size_t start, const Point* pts, std::size_t m) {
+    for (std::size_t j = 0; j < m; ++j) {
+      if (!AxisMap::usable(pts[j])) continue;
+      node.positions.push_back(pts[j]);
+      kept.push_back(colors[start + j]);
+    }
   });
   if (node.positions.size() < n / 2) {
     node.positions.shrink_to_fit();

@@ -158,6 +158,32 @@ def test_nodes_go_to_the_innermost_open_group():
     assert outer.startswith('<path d="M5.000 5.000"')
 
 
+@pytest.mark.parametrize("scale", ["log", "logit", "symlog"])
+def test_long_scaled_series_map_like_short_pieces(scale):
+    # Long scaled arrays are mapped in chunks, on several threads; pieces short enough for a
+    # single pass must give the same points, in the same order.
+    rng = np.random.default_rng(3)
+    n, piece = 30011, 3000
+    xs = rng.uniform(-0.2, 1.2, n)  # partly outside the log and logit domains
+    ys = rng.normal(0, 1, n)
+    ys[rng.integers(0, n, 50)] = NAN
+    coeffs = (300.0, 5.0, 2.0, 1.0)
+
+    def markers(a, b):
+        s = core.Scene(10, 10)
+        s.add_markers_xform(a, b, *coeffs, "s", 2, RED, x_scale=scale)
+        return re.findall(r'<use [^>]*x="([^"]*)" y="([^"]*)"', s.to_svg())
+
+    def line_points(a, b):
+        return re.findall(r"[ML](\S+) (\S+)", line_d(a, b, coeffs, simplify=False, x_scale=scale))
+
+    for build in (markers, line_points):
+        whole = build(xs, ys)
+        assert len(whole) > n // 2
+        pieces = [build(xs[i:i + piece], ys[i:i + piece]) for i in range(0, n, piece)]
+        assert whole == [p for points in pieces for p in points]
+
+
 # ----------------------------------------------------------------------------
 # Simplification
 # ----------------------------------------------------------------------------

@@ -93,4 +93,24 @@ TEST(scale_test, bulk_apply_equals_single_values) {
 }
 
 }  // namespace
+// One input outside the kernel's range among ordinary ones, at each position of a short
+// block: every lane and the scalar tail must notice it.
+TEST(scale_test, bulk_log10_notices_a_lone_special_input) {
+  const ScaleFn fn = ScaleFn::parse("log");
+  for (const double special : {0.0, -1.0, double(NAN), double(INFINITY), 1e-310}) {
+    for (std::size_t at = 0; at < 11; ++at) {
+      std::vector<double> in(11, 3.0);
+      in[at] = special;
+      std::vector<double> out(in.size());
+      fn.apply(in.data(), out.data(), in.size());
+      for (std::size_t i = 0; i < in.size(); ++i) {
+        const double one = scale_log10(in[i]);
+        EXPECT_TRUE(std::bit_cast<std::uint64_t>(one) == std::bit_cast<std::uint64_t>(out[i]) ||
+                    (std::isnan(one) && std::isnan(out[i])))
+            << special << " at " << at;
+      }
+    }
+  }
+}
+
 }  // namespace corvane
