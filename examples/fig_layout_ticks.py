@@ -77,8 +77,10 @@ def scatter_panel(s, a):
     x = (i * 0.6180339887) % 1.0
     y = 250 * ((i * 0.7548776662) % 1.0)
     colors = cc.map_colors(y, LUT, 0.0, 250.0, "linear")
+    ax.clip()
     s.add_markers_xform_colored(x, y, *ax.coefficients(), "o", 5.0, colors,
                                 edge_color=(40, 40, 40, 200), edge_width=0.4)
+    ax.unclip()
     ax.draw(title="Low-discrepancy points", xlabel="u", ylabel="energy (J)", max_xticks=3,
             max_yticks=5)
     ga.colorbar(s, ax.x, a.cbar.y + 8, ax.w, BAR_WIDTH, LUT, 0.0, 250.0, label="energy (J)",
@@ -94,7 +96,7 @@ def surface_panel(s, a):
     xlim, ylim, zlim = (-8.0, 8.0), (-8.0, 8.0), (-0.3, 1.0)
     limits = (xlim[0], xlim[1] - xlim[0], ylim[0], ylim[1] - ylim[0], zlim[0], zlim[1] - zlim[0])
     min_x, max_x, min_y, max_y = cc.cube_screen_bbox(elev, azim)
-    scale = 0.82 * min(p.w / (max_x - min_x), p.h / (max_y - min_y))
+    scale = 0.9 * min(p.w / (max_x - min_x), p.h / (max_y - min_y))
     device = (p.x + p.w / 2, p.y + p.h / 2, (min_x + max_x) / 2, (min_y + max_y) / 2, scale)
 
     def project(xs, ys, zs):
