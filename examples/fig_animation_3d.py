@@ -4,6 +4,8 @@ import math
 
 import _corvane_core as cc
 
+import gallery_axes as ga
+
 W, H = 320, 260
 FRAMES = 36
 XLIM, YLIM, ZLIM = (-8.0, 8.0), (-8.0, 8.0), (-0.3, 1.0)
@@ -35,7 +37,7 @@ def fixed_scale():
     spans = [cc.cube_screen_bbox(*view(k)) for k in range(FRAMES)]
     span_x = max(b[1] - b[0] for b in spans)
     span_y = max(b[3] - b[2] for b in spans)
-    return 0.92 * min(W / span_x, H / span_y)
+    return 0.84 * min(W / span_x, H / span_y)
 
 
 SCALE = fixed_scale()
@@ -45,7 +47,7 @@ def frame(k):
     elev, azim = view(k)
     limits = (XLIM[0], XLIM[1] - XLIM[0], YLIM[0], YLIM[1] - YLIM[0], ZLIM[0], ZLIM[1] - ZLIM[0])
     min_x, max_x, min_y, max_y = cc.cube_screen_bbox(elev, azim)
-    device = (W / 2, H / 2, (min_x + max_x) / 2, (min_y + max_y) / 2, SCALE)
+    device = (W / 2, H / 2 + 6, (min_x + max_x) / 2, (min_y + max_y) / 2, SCALE)
 
     def project(xs, ys, zs):
         return cc.project3d(xs, ys, zs, elev, azim, *limits, *device)
@@ -64,6 +66,10 @@ def frame(k):
         t = (sum(zs) / len(zs) - ZLIM[0]) / (ZLIM[1] - ZLIM[0])
         s.add_path(list(zip(dx, dy)), stroke_color=ramp(2.5 * t), stroke_width=0.7,
                    join="round")
+    ga.text(s, W / 2, 6, "sin(r) / r, turning", 11, align="center", valign="top", font="bold")
+    ga.text(s, W - 8, H - 6, f"azimuth {azim:+.0f}\u00b0", ga.TICK, align="right",
+            valign="bottom")
+    ga.text(s, 8, H - 6, f"elevation {elev:.0f}\u00b0", ga.TICK, valign="bottom")
     return s
 
 

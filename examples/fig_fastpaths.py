@@ -1,98 +1,74 @@
 """Large data through the array fast paths: a log-x line with gaps, a filled band, a scatter with
-per-marker colours and a heatmap, one panel each."""
-import math
-
+per-marker colours and a log-norm heatmap, one panel each."""
 import numpy as np
 
 import _corvane_core as cc
 
-W, H = 640, 480
-PANEL_W, PANEL_H = 260, 170
-ORIGINS = [(50, 30), (360, 30), (50, 260), (360, 260)]
+import gallery_axes as ga
+
+W, H = 680, 490
+PANEL_W, PANEL_H = 240, 160
+ORIGINS = [(70, 50), (380, 50), (70, 284), (380, 284)]
 BLUE, ORANGE, GREEN = (31, 119, 180, 255), (255, 127, 14, 255), (44, 160, 44, 255)
-
-# A perceptually ordered dark-blue to yellow ramp, as (position, r, g, b) stops.
-STOPS = [(0.0, 68, 1, 84), (0.25, 59, 82, 139), (0.5, 33, 145, 140), (0.75, 94, 201, 98),
-         (1.0, 253, 231, 37)]
-
-
-def lut():
-    out = bytearray()
-    for i in range(256):
-        t = i / 255
-        for (t0, *c0), (t1, *c1) in zip(STOPS, STOPS[1:]):
-            if t <= t1:
-                f = (t - t0) / (t1 - t0)
-                out += bytes(round(a + (b - a) * f) for a, b in zip(c0, c1)) + b"\xff"
-                break
-    return bytes(out)
-
-
-def frame(s, x0, y0):
-    s.add_path([(x0, y0), (x0 + PANEL_W, y0), (x0 + PANEL_W, y0 + PANEL_H), (x0, y0 + PANEL_H)],
-               stroke_color=(40, 40, 40, 255), stroke_width=1.0, close=True, join="miter")
-
-
-def coefficients(x0, y0, xlo, xhi, ylo, yhi):
-    """ax, bx, ay, by mapping data (already scaled) onto the panel, y up."""
-    ax = PANEL_W / (xhi - xlo)
-    ay = -PANEL_H / (yhi - ylo)
-    return ax, x0 - ax * xlo, ay, y0 + PANEL_H - ay * ylo
+LUT = cc.colormap_rgba_lut(cc.colormap_table("viridis"), 1.0)
 
 
 def build():
     rng = np.random.default_rng(1)
     s = cc.Scene(W, H)
-    s.add_path([(0, 0), (W, 0), (W, H), (0, H)], fill_color=(255, 255, 255, 255), close=True)
+    ga.background(s, W, H)
+    ga.text(s, W / 2, 8, "Array fast paths on large data", 14, align="center", valign="top",
+            font="bold")
 
     # Log-x line: a decaying response over five decades, with dropouts and non-positive x.
-    x0, y0 = ORIGINS[0]
+    a = ga.Axes(s, *ORIGINS[0], PANEL_W, PANEL_H, (0.1, 1e4), (-0.1, 1.5), xscale="log")
     xs = np.logspace(-1, 4, 200_000)
     ys = np.exp(-xs / 2000) * (1 + 0.3 * np.sin(np.log(xs) * 6)) + rng.normal(0, 0.01, xs.size)
     ys[60_000:62_000] = np.nan
     xs[130_000:131_000] = 0.0
-    s.begin_group(1, 0, 0, 1, 0, 0, clip=(x0, y0, PANEL_W, PANEL_H))
-    s.add_line_xform(xs, ys, *coefficients(x0, y0, -1, 4, -0.1, 1.5), BLUE, stroke_width=1.2,
-                     x_scale="log")
-    s.end_group()
-    frame(s, x0, y0)
+    a.clip()
+    s.add_line_xform(xs, ys, *a.coefficients(), BLUE, stroke_width=1.0, x_scale="log")
+    a.unclip()
+    a.draw(title="200,000 points, log x, with gaps", xlabel="frequency (Hz)",
+           ylabel="gain", max_yticks=5)
 
     # Filled band between two envelopes, with the centre line on top.
-    x0, y0 = ORIGINS[1]
+    a = ga.Axes(s, *ORIGINS[1], PANEL_W, PANEL_H, (0.0, 10.0), (-1.3, 1.3))
     t = np.linspace(0, 10, 2000)
     mid = np.sin(t) * np.exp(-t / 8)
     spread = 0.15 + 0.1 * np.cos(t * 3) ** 2
-    k = coefficients(x0, y0, 0, 10, -1.3, 1.3)
+    k = a.coefficients()
+    a.grid(a.ticks("x"), a.ticks("y"))
     s.add_band_xform(t, mid - spread, mid + spread, *k, (255, 127, 14, 90))
     s.add_line_xform(t, mid, *k, ORANGE, stroke_width=1.5)
-    frame(s, x0, y0)
+    a.draw(title="Band between two envelopes", xlabel="time (s)", ylabel="signal")
+    ga.legend(s, a.x + a.w - 84, a.y + 6, [("mean", "line", ORANGE),
+                                           ("spread", "band", (255, 127, 14, 90))])
 
     # Scatter: 3000 points coloured by their distance from the centre.
-    x0, y0 = ORIGINS[2]
+    a = ga.Axes(s, *ORIGINS[2], PANEL_W, PANEL_H, (-3.5, 3.5), (-3.0, 3.0))
     px = rng.normal(0, 1, 3000)
     py = rng.normal(0, 1, 3000) * 0.6 + px * 0.4
     r = np.clip(np.hypot(px, py) / 3, 0, 1)
-    table = lut()
-    colors = [tuple(table[4 * int(v * 255): 4 * int(v * 255) + 3]) + (200,) for v in r]
-    s.begin_group(1, 0, 0, 1, 0, 0, clip=(x0, y0, PANEL_W, PANEL_H))
-    s.add_markers_xform_colored(px, py, *coefficients(x0, y0, -3.5, 3.5, -3, 3), "o", 4.0,
-                                colors, edge_color=(255, 255, 255, 160), edge_width=0.3)
-    s.add_markers_xform([0], [0], *coefficients(x0, y0, -3.5, 3.5, -3, 3), "x", 10, GREEN,
-                        edge_width=2.0)
-    s.end_group()
-    frame(s, x0, y0)
+    colors = [c[:3] + (200,) for c in cc.map_colors(r, LUT, 0.0, 1.0, "linear")]
+    a.clip()
+    s.add_markers_xform_colored(px, py, *a.coefficients(), "o", 4.0, colors,
+                                edge_color=(255, 255, 255, 160), edge_width=0.3)
+    s.add_markers_xform([0], [0], *a.coefficients(), "x", 10, GREEN, edge_width=2.0)
+    a.unclip()
+    a.draw(title="3,000 markers, one colour each", xlabel="x", ylabel="y")
 
     # Heatmap of a 400 x 260 field on a log norm, with a masked region.
-    x0, y0 = ORIGINS[3]
+    a = ga.Axes(s, *ORIGINS[3], PANEL_W, PANEL_H, (-3.0, 3.0), (-2.0, 2.0))
     gx, gy = np.meshgrid(np.linspace(-3, 3, 400), np.linspace(-2, 2, 260))
     field = np.exp(-(gx**2 + gy**2)) * 100 + np.exp(-((gx - 1.5) ** 2 + (gy + 1) ** 2) * 4) * 50 + 0.5
     field[100:140, 40:120] = np.nan
-    s.add_colormapped_image(field.ravel(), 400, 260, 0.5, 120, table, False, x0, y0, PANEL_W,
-                            PANEL_H, norm="log")
-    frame(s, x0, y0)
+    s.add_colormapped_image(field.ravel(), 400, 260, 0.5, 120, LUT, False, a.x, a.y, a.w, a.h,
+                            norm="log")
+    a.draw(title="400 \u00d7 260 heatmap, log norm, masked", xlabel="x", ylabel="y")
+    ga.colorbar(s, a.x + a.w + 10, a.y, 10, a.h, LUT, 0.5, 120.0, norm="log")
     return s
 
 
 def render():
-    s = build()
-    yield "fastpaths.svg", s.to_svg(dpi=100)
+    yield from ga.outputs("fastpaths", build())

@@ -1,17 +1,15 @@
-"""Hexagonal binning of two overlapping point clouds, hexagons shaded by their counts."""
+"""Hexagonal binning of two overlapping point clouds, hexagons shaded by their counts on a log
+colour scale."""
 import math
 import random
 
 import _corvane_core as cc
 
-W, H = 480, 360
-X0, Y0, PW, PH = 40, 20, 400, 320
+import gallery_axes as ga
+
+W, H = 520, 380
 TABLE = cc.colormap_table("viridis")
-
-
-def shade(t):
-    """The colormap entry for t in [0, 1]."""
-    return tuple(TABLE[min(max(int(t * 255 + 0.5), 0), 255)]) + (255,)
+LUT = cc.colormap_rgba_lut(TABLE, 1.0)
 
 
 def points(n=20000, seed=5):
@@ -35,32 +33,29 @@ def build(gridsize=28):
     # Cell sizes follow from the first lattice: its first two centres are one cell apart.
     sx = cells[1][0] - cells[0][0]
     sy = cells[gridsize + 1][1] - cells[0][1]
-    top = math.log1p(max(c for _, _, c in cells))
+    top = max(c for _, _, c in cells)
 
     s = cc.Scene(W, H)
-    s.add_path([(0, 0), (W, 0), (W, H), (0, H)], fill_color=(255, 255, 255, 255), close=True)
-    ax, ay = PW / (xhi - xlo), -PH / (yhi - ylo)
-
-    def page(x, y):
-        return (X0 + (x - xlo) * ax, Y0 + PH + (y - ylo) * ay)
-
+    ga.background(s, W, H)
+    a = ga.Axes(s, 56, 34, 372, 300, (xlo, xhi), (ylo, yhi))
     # Each centre owns the points nearer to it than to any other, with vertical distances
     # weighted by 3: a hexagon with corners at 30 + 60k degrees in those units.
     corners = [(sx * math.cos(math.radians(30 + 60 * k)) / math.sqrt(3),
                 sy * math.sin(math.radians(30 + 60 * k)) / 3) for k in range(6)]
-    s.begin_group(1, 0, 0, 1, 0, 0, clip=(X0, Y0, PW, PH))
-    for x, y, count in cells:
-        if count == 0:
-            continue
-        hexagon = [page(x + dx, y + dy) for dx, dy in corners]
-        color = shade(math.log1p(count) / top)
+    occupied = [(x, y, c) for x, y, c in cells if c > 0]
+    colors = cc.map_colors([c for _, _, c in occupied], LUT, 1.0, float(top), "log")
+    a.clip()
+    for (x, y, _), color in zip(occupied, colors):
+        hexagon = [a.page(x + dx, y + dy) for dx, dy in corners]
+        color = tuple(color)
         # a hairline of the fill colour closes the anti-aliasing seams between neighbours
         s.add_path(hexagon, fill_color=color, stroke_color=color, stroke_width=0.3, close=True)
-    s.end_group()
-    s.add_path([(X0, Y0), (X0 + PW, Y0), (X0 + PW, Y0 + PH), (X0, Y0 + PH)],
-               stroke_color=(40, 40, 40, 255), close=True, join="miter")
+    a.unclip()
+    a.draw(title=f"Hexagonal binning of {len(xs):,} points", xlabel="x", ylabel="y")
+    ga.colorbar(s, a.x + a.w + 14, a.y, 14, a.h, LUT, 1.0, float(top), label="points per cell",
+                norm="log")
     return s
 
 
 def render():
-    yield "hexbin.svg", build().to_svg()
+    yield from ga.outputs("hexbin", build())

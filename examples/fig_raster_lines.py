@@ -1,12 +1,15 @@
-"""A busy line chart rendered to PNG: 40 noisy series with a translucent envelope, dashed
-guides and an inset with group opacity, at 200 dpi on white and on a transparent page."""
+"""A busy line chart: 40 noisy series with translucent envelopes, dashed guides and an inset of
+line caps and joins with group opacity, on white and on a transparent page."""
 import math
 import random
 
 import _corvane_core as cc
 
-W, H = 640, 400
-PLOT = (60, 30, 550, 320)
+import gallery_axes as ga
+
+W, H = 640, 420
+PLOT = (64, 40, 550, 320)
+YLIM = (-0.2, 1.2)
 
 
 def series(k, n=1500):
@@ -20,15 +23,15 @@ def series(k, n=1500):
 
 def build():
     s = cc.Scene(W, H)
-    x0, y0, pw, ph = PLOT
-    s.add_path([(x0, y0), (x0 + pw, y0), (x0 + pw, y0 + ph), (x0, y0 + ph)], close=True,
-               fill_color=(248, 248, 250, 255), stroke_color=(30, 30, 30, 255), join="miter")
-    for i in range(1, 10):
-        gx = x0 + pw * i / 10
-        s.add_path([(gx, y0), (gx, y0 + ph)], stroke_color=(0, 0, 0, 50), stroke_width=0.5,
-                   dash=[3, 2])
+    a = ga.Axes(s, *PLOT, (0.0, 1.0), YLIM)
+    ga.rect(s, a.x, a.y, a.w, a.h, fill=(248, 248, 250, 255))
+    for v, _ in a.ticks("x")[1:-1]:
+        s.add_path([(a.px(v), a.y), (a.px(v), a.y + a.h)], stroke_color=(0, 0, 0, 50),
+                   stroke_width=0.5, dash=[3, 2])
     # Data in unit coordinates, mapped onto the plot area and clipped to it.
-    s.begin_group(pw, 0, 0, -ph, x0, y0 + ph, clip=(0, 0, 1, 1))
+    span = YLIM[1] - YLIM[0]
+    s.begin_group(a.w, 0, 0, -a.h / span, a.x, a.y + a.h + a.h * YLIM[0] / span,
+                  clip=(0, YLIM[0], 1, span))
     for k in range(40):
         pts = series(k)
         hue = k / 40
@@ -38,16 +41,19 @@ def build():
             s.add_path(band, fill_color=color[:3] + (40,), close=True)
         s.add_path(pts, stroke_color=color, stroke_width=0.0025, join="round", cap="round")
     s.end_group()
-    # A legend-like inset, half transparent as one layer.
-    s.begin_group(1, 0, 0, 1, x0 + pw - 150, y0 + 12, opacity=0.7)
-    s.add_path([(0, 0), (138, 0), (138, 60), (0, 60)], close=True, fill_color=(255, 255, 255, 255),
-               stroke_color=(60, 60, 60, 255), stroke_width=0.8, join="round")
+    a.draw(title="Forty random walks on a seasonal trend", xlabel="fraction of the run",
+           ylabel="level")
+    # A legend-like inset of caps and joins, half transparent as one layer.
+    s.begin_group(1, 0, 0, 1, a.x + a.w - 196, a.y + 10, opacity=0.75)
+    ga.rect(s, 0, 0, 186, 66, fill=(255, 255, 255, 255), stroke=(60, 60, 60, 255))
     for i, cap in enumerate(["butt", "square", "round"]):
-        s.add_path([(14, 14 + 16 * i), (60, 14 + 16 * i)], stroke_color=(200, 60, 40, 255),
-                   stroke_width=7, cap=cap)
-        s.add_path([(78, 20 + 16 * i), (96, 6 + 16 * i), (114, 20 + 16 * i)],
-                   stroke_color=(40, 90, 200, 255), stroke_width=4,
-                   join=["miter", "bevel", "round"][i])
+        y = 14 + 18 * i
+        s.add_path([(12, y), (50, y)], stroke_color=(200, 60, 40, 255), stroke_width=7, cap=cap)
+        ga.text(s, 58, y, cap, 7.5, valign="center")
+        join = ["miter", "bevel", "round"][i]
+        s.add_path([(100, y + 6), (114, y - 6), (128, y + 6)], stroke_color=(40, 90, 200, 255),
+                   stroke_width=4, join=join)
+        ga.text(s, 138, y, join, 7.5, valign="center")
     s.end_group()
     return s
 
@@ -55,4 +61,5 @@ def build():
 def render():
     s = build()
     yield "raster_lines.png", s.to_png(dpi=200)
+    yield "raster_lines.svg", s.to_svg()
     yield "raster_lines_transparent.png", s.to_png(dpi=100, transparent=True)

@@ -1,9 +1,11 @@
-"""Text: tick labels placed with measured widths and font metrics, a bold title, an italic axis
-label, and a line whose symbols come from fallback faces."""
+"""Text: tick labels placed with measured widths and font metrics, a bold title, italic axis
+labels, and a caption whose symbols come from fallback faces."""
+import math
+
 import _corvane_core as cc
 
-W, H = 480, 320
-PLOT = (70, 50, 380, 200)  # x, y, w, h of the plot area
+W, H = 500, 372
+PLOT = (70, 50, 400, 200)  # x, y, w, h of the plot area
 BLACK = (0, 0, 0, 255)
 
 
@@ -13,6 +15,16 @@ def build():
     x0, y0, pw, ph = PLOT
     s.add_path([(x0, y0), (x0 + pw, y0), (x0 + pw, y0 + ph), (x0, y0 + ph)],
                stroke_color=(40, 40, 40, 255), stroke_width=1.0, close=True, join="miter")
+
+    # The decaying response on a log axis spanning 0.01 to 100.
+    pts = []
+    for i in range(801):
+        tt = i / 800
+        v = 100 * math.exp(-9.2 * tt) * (0.55 + 0.45 * math.cos(30 * tt))
+        pts.append((x0 + pw * tt, y0 + ph - ph * (math.log10(v) + 2) / 4))
+    s.begin_group(1, 0, 0, 1, 0, 0, clip=(x0, y0, pw, ph))
+    s.add_path(pts, stroke_color=(214, 39, 40, 255), stroke_width=1.4)
+    s.end_group()
 
     size = 9.0
     ascent, descent, _ = s.font_vmetrics(size)
@@ -34,22 +46,29 @@ def build():
     s.add_text(x0 + (pw - s.measure_text(title, t_size, font="bold")) / 2, y0 - 14, title, t_size,
                font="bold")
     label = "time since release (s)"
-    s.add_text(x0 + (pw - s.measure_text(label, 10, font="italic")) / 2, y0 + ph + 38, label, 10,
+    s.add_text(x0 + (pw - s.measure_text(label, 10, font="italic")) / 2, y0 + ph + 34, label, 10,
                font="italic", color=(60, 60, 60, 255))
 
-    # A line of symbols the body face lacks: each comes from the first fallback face that has it,
+    label = "amplitude (mm)"
+    s.begin_group(0, -1, 1, 0, x0 - 34, y0 + (ph + s.measure_text(label, 10, font="italic")) / 2)
+    s.add_text(0, 0, label, 10, font="italic", color=(60, 60, 60, 255))
+    s.end_group()
+
+    # A caption of symbols the body face lacks: each comes from the first fallback face that has it,
     # with an underline placed from the face's own table values.
     note = "Weather \u2603 \u2602 \u2600  arrows \u21c4 \u27f9  sets \u2208 \u2209 \u2286  \u2660\u2665\u2666\u2663"
-    nx, ny = x0, y0 + 40
+    nx, ny = 24, y0 + ph + 64
     s.add_text(nx, ny, note, 11, color=(31, 119, 180, 255))
     u_off, u_thick, _, _ = s.text_decorations(11)
     s.add_path([(nx, ny + u_off), (nx + s.measure_text("Weather", 11), ny + u_off)],
                stroke_color=(31, 119, 180, 255), stroke_width=u_thick)
     missing = s.missing_glyphs(note)
-    s.add_text(nx, ny + 22, f"characters no face has: {len(missing)}", 9, color=(90, 90, 90, 255))
-    s.add_text(nx, ny + 44, "math face: x\u00b2 + y\u00b2 = r\u00b2,  \u222b f dx", 11, font="math")
+    s.add_text(nx, ny + 20, f"characters no face has: {len(missing)}", 9, color=(90, 90, 90, 255))
+    s.add_text(nx, ny + 42, "math face: x\u00b2 + y\u00b2 = r\u00b2,  \u222b f dx", 11, font="math")
     return s
 
 
 def render():
-    yield "text.svg", build().to_svg()
+    s = build()
+    yield "text.png", s.to_png(dpi=200)
+    yield "text.svg", s.to_svg()
