@@ -32,10 +32,10 @@ constexpr int ALPHA_RAD_BIAS = 1 << (ALPHA_BIAS_SHIFT + RAD_BIAS_SHIFT);
 // spread over the whole frame.
 constexpr int PRIMES[4] = {499, 491, 487, 503};
 
-// Learning and mapping spend nearly all their time in loops over the 256 entries, which
-// vectorize four times wider with AVX2 (absolute values and 32-bit minima are single
-// instructions there); a second copy for such processors is chosen when the module loads.
-// Integer arithmetic gives the same results either way.
+// Learning and mapping spend nearly all their time in loops over the 256 entries. With AVX2
+// they run eight lanes at a time and absolute values and 32-bit minima are single
+// instructions, which more than halves their time; a second copy for such processors is
+// chosen when the module loads. Integer arithmetic gives the same results either way.
 #if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
 #define VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #else
@@ -53,7 +53,7 @@ class Network {
     }
   }
 
-  // Learns from every `sample_factor`-th pixel, visited with a prime step.
+  // Learns from pixels / `sample_factor` samples, visited with a prime step.
   void learn(const std::uint8_t* rgba, std::size_t pixels, int sample_factor);
 
   std::vector<std::array<std::uint8_t, 3>> palette() const {
