@@ -32,6 +32,16 @@ constexpr int ALPHA_RAD_BIAS = 1 << (ALPHA_BIAS_SHIFT + RAD_BIAS_SHIFT);
 // spread over the whole frame.
 constexpr int PRIMES[4] = {499, 491, 487, 503};
 
+// Learning and mapping spend nearly all their time in loops over the 256 entries. With AVX2
+// they run eight lanes at a time and absolute values and 32-bit minima are single
+// instructions, which more than halves their time; a second copy for such processors is
+// chosen when the module loads. Integer arithmetic gives the same results either way.
+#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
+#define VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define VECTOR_CLONES
+#endif
+
 class Network {
  public:
   Network() {
@@ -43,42 +53,8 @@ class Network {
     }
   }
 
-  void learn(const std::uint8_t* rgba, std::size_t pixels, int sample_factor) {
-    const int alpha_dec = 30 + (sample_factor - 1) / 3;
-    const std::size_t samples = pixels / static_cast<std::size_t>(sample_factor);
-    std::size_t delta = samples / CYCLES;
-    if (delta == 0) delta = 1;
-    int alpha = INIT_ALPHA;
-    int radius = INIT_RADIUS;
-    int rad = radius >> RADIUS_BIAS_SHIFT;
-    if (rad <= 1) rad = 0;
-    set_rad_power(rad, alpha);
-    std::size_t step = PRIMES[3];
-    for (int prime : PRIMES) {
-      if (pixels % static_cast<std::size_t>(prime) != 0) {
-        step = static_cast<std::size_t>(prime);
-        break;
-      }
-    }
-    std::size_t pos = 0;
-    for (std::size_t i = 0; i < samples;) {
-      const std::uint8_t* p = rgba + pos * 4;
-      const int r = p[0] << NET_BIAS_SHIFT, g = p[1] << NET_BIAS_SHIFT, b = p[2] << NET_BIAS_SHIFT;
-      const int j = contest(r, g, b);
-      alter_single(alpha, j, r, g, b);
-      if (rad) alter_neighbours(rad, j, r, g, b);
-      pos += step;
-      if (pos >= pixels) pos %= pixels;
-      ++i;
-      if (i % delta == 0) {
-        alpha -= alpha / alpha_dec;
-        radius -= radius / RADIUS_DEC;
-        rad = radius >> RADIUS_BIAS_SHIFT;
-        if (rad <= 1) rad = 0;
-        set_rad_power(rad, alpha);
-      }
-    }
-  }
+  // Learns from pixels / `sample_factor` samples, visited with a prime step.
+  void learn(const std::uint8_t* rgba, std::size_t pixels, int sample_factor);
 
   std::vector<std::array<std::uint8_t, 3>> palette() const {
     std::vector<std::array<std::uint8_t, 3>> out(NET_SIZE);
@@ -136,12 +112,10 @@ class Network {
       net_g_[n] -= (a * (net_g_[n] - g)) / ALPHA_RAD_BIAS;
       net_b_[n] -= (a * (net_b_[n] - b)) / ALPHA_RAD_BIAS;
     };
-    int j = i + 1, k = i - 1, m = 1;
-    while (j < hi || k > lo) {
-      const int a = rad_power_[m++];
-      if (j < hi) pull(j++, a);
-      if (k > lo) pull(k--, a);
-    }
+    // Each neighbour moves once and independently, so the two sides run as separate loops
+    // that vectorize.
+    for (int m = 1; i + m < hi; ++m) pull(i + m, rad_power_[m]);
+    for (int m = 1; i - m > lo; ++m) pull(i - m, rad_power_[m]);
   }
 
   // Neuron colours with NET_BIAS_SHIFT fraction bits, one array per channel.
@@ -151,23 +125,87 @@ class Network {
   std::array<int, NET_SIZE> rad_power_{};
 };
 
+VECTOR_CLONES void Network::learn(const std::uint8_t* rgba, std::size_t pixels, int sample_factor) {
+  const int alpha_dec = 30 + (sample_factor - 1) / 3;
+  const std::size_t samples = pixels / static_cast<std::size_t>(sample_factor);
+  std::size_t delta = samples / CYCLES;
+  if (delta == 0) delta = 1;
+  int alpha = INIT_ALPHA;
+  int radius = INIT_RADIUS;
+  int rad = radius >> RADIUS_BIAS_SHIFT;
+  if (rad <= 1) rad = 0;
+  set_rad_power(rad, alpha);
+  std::size_t step = PRIMES[3];
+  for (int prime : PRIMES) {
+    if (pixels % static_cast<std::size_t>(prime) != 0) {
+      step = static_cast<std::size_t>(prime);
+      break;
+    }
+  }
+  std::size_t pos = 0;
+  for (std::size_t i = 0; i < samples;) {
+    const std::uint8_t* p = rgba + pos * 4;
+    const int r = p[0] << NET_BIAS_SHIFT, g = p[1] << NET_BIAS_SHIFT, b = p[2] << NET_BIAS_SHIFT;
+    const int j = contest(r, g, b);
+    alter_single(alpha, j, r, g, b);
+    if (rad) alter_neighbours(rad, j, r, g, b);
+    pos += step;
+    if (pos >= pixels) pos %= pixels;
+    ++i;
+    if (i % delta == 0) {
+      alpha -= alpha / alpha_dec;
+      radius -= radius / RADIUS_DEC;
+      rad = radius >> RADIUS_BIAS_SHIFT;
+      if (rad <= 1) rad = 0;
+      set_rad_power(rad, alpha);
+    }
+  }
+}
+
 inline std::uint32_t rgb_key(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(p[0]) << 16 | static_cast<std::uint32_t>(p[1]) << 8 | p[2];
 }
 
-// The palette entry closest to a colour in squared RGB distance; ties take the lower index.
-std::uint8_t nearest(const std::vector<std::array<std::uint8_t, 3>>& palette,
-                     const std::uint8_t* p) {
-  int best = 0, best_d = 0x7FFFFFFF;
-  for (std::size_t i = 0; i < palette.size(); ++i) {
-    const int dr = palette[i][0] - p[0], dg = palette[i][1] - p[1], db = palette[i][2] - p[2];
-    const int d = dr * dr + dg * dg + db * db;
-    if (d < best_d) {
-      best_d = d;
-      best = static_cast<int>(i);
-    }
+// The palette entry closest to each pixel in squared RGB distance; ties take the lower index.
+// Frames repeat colours heavily, in runs and across the frame: a direct-mapped memo of
+// colour -> entry, recomputed on a miss, gives the same entries as searching for every pixel.
+VECTOR_CLONES void map_to_palette(const std::vector<std::array<std::uint8_t, 3>>& palette,
+                                  const std::uint8_t* rgba, std::size_t pixels,
+                                  std::uint8_t* indices) {
+  // Channels one array each; a distance (at most 3 x 255^2 < 2^18) packed with its index as
+  // distance x 256 + index, so one minimum finds the lowest distance and then the lowest index.
+  const int n = static_cast<int>(palette.size());
+  int pr[NET_SIZE], pg[NET_SIZE], pb[NET_SIZE];
+  for (int i = 0; i < n; ++i) {
+    pr[i] = palette[i][0];
+    pg[i] = palette[i][1];
+    pb[i] = palette[i][2];
   }
-  return static_cast<std::uint8_t>(best);
+  constexpr std::uint32_t MEMO = 1u << 16;
+  std::vector<std::uint32_t> memo_keys(MEMO, 0);
+  std::vector<std::uint8_t> memo_values(MEMO, 0);
+  std::uint32_t last_key = 0;
+  std::uint8_t last_index = 0;
+  for (std::size_t k = 0; k < pixels; ++k) {
+    const std::uint8_t* p = rgba + k * 4;
+    const std::uint32_t key = rgb_key(p) | 1u << 24;
+    if (key != last_key) {
+      const std::uint32_t slot = (key * 2654435761u) >> 16;
+      if (memo_keys[slot] != key) {
+        const int r = p[0], g = p[1], b = p[2];
+        int best = 0x7FFFFFFF;
+        for (int i = 0; i < n; ++i) {
+          const int dr = pr[i] - r, dg = pg[i] - g, db = pb[i] - b;
+          best = std::min(best, (dr * dr + dg * dg + db * db) * NET_SIZE + i);
+        }
+        memo_keys[slot] = key;
+        memo_values[slot] = static_cast<std::uint8_t>(best & (NET_SIZE - 1));
+      }
+      last_key = key;
+      last_index = memo_values[slot];
+    }
+    indices[k] = last_index;
+  }
 }
 
 }  // namespace
@@ -214,21 +252,7 @@ IndexedFrame quantize_frame(const std::uint8_t* rgba, std::size_t pixels, int sa
   if (fits) return out;
 
   out.palette = neuquant_palette(rgba, pixels, sample_factor);
-  // Frames repeat colours heavily: a direct-mapped memo of colour -> entry, recomputed on a
-  // miss, gives the same entries as searching for every pixel.
-  constexpr std::uint32_t MEMO = 1u << 16;
-  std::vector<std::uint32_t> memo_keys(MEMO, 0);
-  std::vector<std::uint8_t> memo_values(MEMO, 0);
-  for (std::size_t i = 0; i < pixels; ++i) {
-    const std::uint8_t* p = rgba + i * 4;
-    const std::uint32_t key = rgb_key(p) | 1u << 24;
-    const std::uint32_t slot = (key * 2654435761u) >> 16;
-    if (memo_keys[slot] != key) {
-      memo_keys[slot] = key;
-      memo_values[slot] = nearest(out.palette, p);
-    }
-    out.indices[i] = memo_values[slot];
-  }
+  map_to_palette(out.palette, rgba, pixels, out.indices.data());
   return out;
 }
 

@@ -22,6 +22,8 @@ constexpr std::size_t PIECE = 262144;
 constexpr std::size_t MAX_CHUNK = 0x7FFFFFFF;
 // Rows filtered by one pool task.
 constexpr std::size_t ROWS_PER_TASK = 64;
+// Bytes of a row scored together, or skipped together when the pixels there repeat.
+constexpr std::size_t FLAT_SPAN = 64;
 
 void put_u32(std::vector<std::uint8_t>& out, std::uint32_t v) {
   out.push_back(static_cast<std::uint8_t>(v >> 24));
@@ -83,17 +85,29 @@ void filter_row(const std::uint8_t* x, const std::uint8_t* p, std::size_t stride
   for (std::size_t block = head; block < stride; block += 256) {
     const std::size_t end = std::min(stride, block + 256);
     std::uint16_t s0 = 0, s1 = 0, s2 = 0, s3 = 0, s4 = 0;
-    for (std::size_t i = block; i < end; ++i) {
-      const std::int16_t xi = x[i], a = x[i - 4], b = p[i], c = p[i - 4];
-      const std::int16_t pa = static_cast<std::int16_t>(std::abs(b - c));
-      const std::int16_t pb = static_cast<std::int16_t>(std::abs(a - c));
-      const std::int16_t pc = static_cast<std::int16_t>(std::abs(a + b - 2 * c));
-      const std::int16_t pred = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
-      s0 = static_cast<std::uint16_t>(s0 + byte_cost(xi));
-      s1 = static_cast<std::uint16_t>(s1 + byte_cost(xi - a));
-      s2 = static_cast<std::uint16_t>(s2 + byte_cost(xi - b));
-      s3 = static_cast<std::uint16_t>(s3 + byte_cost(xi - ((a + b) >> 1)));
-      s4 = static_cast<std::uint16_t>(s4 + byte_cost(xi - pred));
+    for (std::size_t at = block; at < end; at += FLAT_SPAN) {
+      const std::size_t stop = std::min(end, at + FLAT_SPAN);
+      // Where the row repeats its pixel to the left and equals the row above (plain
+      // backgrounds), a = b = x for every byte, so Sub, Up, Average and Paeth (whose
+      // distances from c are then equal) all predict exactly and only None costs anything.
+      if (std::memcmp(x + at, p + at, stop - at) == 0 &&
+          std::memcmp(x + at, x + at - 4, stop - at) == 0) {
+        for (std::size_t i = at; i < stop; ++i)
+          s0 = static_cast<std::uint16_t>(s0 + byte_cost(x[i]));
+        continue;
+      }
+      for (std::size_t i = at; i < stop; ++i) {
+        const std::int16_t xi = x[i], a = x[i - 4], b = p[i], c = p[i - 4];
+        const std::int16_t pa = static_cast<std::int16_t>(std::abs(b - c));
+        const std::int16_t pb = static_cast<std::int16_t>(std::abs(a - c));
+        const std::int16_t pc = static_cast<std::int16_t>(std::abs(a + b - 2 * c));
+        const std::int16_t pred = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
+        s0 = static_cast<std::uint16_t>(s0 + byte_cost(xi));
+        s1 = static_cast<std::uint16_t>(s1 + byte_cost(xi - a));
+        s2 = static_cast<std::uint16_t>(s2 + byte_cost(xi - b));
+        s3 = static_cast<std::uint16_t>(s3 + byte_cost(xi - ((a + b) >> 1)));
+        s4 = static_cast<std::uint16_t>(s4 + byte_cost(xi - pred));
+      }
     }
     score[0] += s0;
     score[1] += s1;
@@ -174,16 +188,19 @@ Piece deflate_piece(const std::uint8_t* in, std::size_t n, bool last) {
   if (deflateInit2(&zs, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
     throw_internal_error("deflate could not be initialised");
   }
-  piece.data.resize(n + n / 64 + 128);
+  // Deflate writes into an uninitialised buffer (clearing it would cost as much as a good
+  // part of the compression); only the produced bytes are copied out.
+  std::size_t capacity = n + n / 64 + 128;
+  std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[capacity]);
   zs.next_in = const_cast<Bytef*>(in);
   zs.avail_in = static_cast<uInt>(n);
   const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
   std::size_t produced = 0;
   for (;;) {
-    zs.next_out = piece.data.data() + produced;
-    zs.avail_out = static_cast<uInt>(piece.data.size() - produced);
+    zs.next_out = buffer.get() + produced;
+    zs.avail_out = static_cast<uInt>(capacity - produced);
     const int rc = deflate(&zs, flush);
-    produced = piece.data.size() - zs.avail_out;
+    produced = capacity - zs.avail_out;
     if (rc == Z_STREAM_ERROR) {
       deflateEnd(&zs);
       throw_internal_error("deflate failed");
@@ -191,10 +208,13 @@ Piece deflate_piece(const std::uint8_t* in, std::size_t n, bool last) {
     // Done when the input is consumed and the flush completed with room to spare.
     const bool finished = last ? rc == Z_STREAM_END : (zs.avail_in == 0 && zs.avail_out > 0);
     if (finished) break;
-    piece.data.resize(piece.data.size() * 2);
+    std::unique_ptr<std::uint8_t[]> larger(new std::uint8_t[capacity * 2]);
+    std::memcpy(larger.get(), buffer.get(), produced);
+    buffer = std::move(larger);
+    capacity *= 2;
   }
   deflateEnd(&zs);
-  piece.data.resize(produced);
+  piece.data.assign(buffer.get(), buffer.get() + produced);
   return piece;
 }
 

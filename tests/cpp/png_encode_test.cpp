@@ -1,6 +1,7 @@
 // The PNG encoder: filter choice, piecewise deflate framing and the APNG chunk sequence.
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -83,6 +84,78 @@ TEST(png_encode_test, uniform_colour_rows_choose_sub_then_up) {
   std::vector<std::uint8_t> zeros(w * 4 * h, 0);
   const auto fz = inflate_all(frame_zlib(zeros.data(), w * 4, h), h * (w * 4 + 1));
   for (std::uint32_t r = 0; r < h; ++r) EXPECT_EQ(fz[r * (w * 4 + 1)], 0);
+}
+
+// The filter of a row as the PNG format scores it: every candidate computed in full, the
+// smallest sum of absolute signed bytes, ties to the lower filter number.
+std::vector<std::uint8_t> reference_filtered(const std::vector<std::uint8_t>& px,
+                                             std::size_t stride, std::size_t height) {
+  std::vector<std::uint8_t> out;
+  const std::vector<std::uint8_t> zeros(stride, 0);
+  for (std::size_t r = 0; r < height; ++r) {
+    const std::uint8_t* x = &px[r * stride];
+    const std::uint8_t* p = r ? &px[(r - 1) * stride] : zeros.data();
+    std::vector<std::uint8_t> rows[5];
+    std::uint64_t score[5] = {};
+    for (std::size_t i = 0; i < stride; ++i) {
+      const int a = i >= 4 ? x[i - 4] : 0, b = p[i], c = i >= 4 ? p[i - 4] : 0;
+      const int pp = a + b - c, pa = std::abs(pp - a), pb = std::abs(pp - b), pc = std::abs(pp - c);
+      const int paeth = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
+      const int pred[5] = {0, a, b, (a + b) / 2, paeth};
+      for (int t = 0; t < 5; ++t) {
+        const auto v = static_cast<std::uint8_t>(x[i] - pred[t]);
+        rows[t].push_back(v);
+        score[t] += v < 128 ? v : 256 - v;
+      }
+    }
+    const int best = static_cast<int>(std::min_element(score, score + 5) - score);
+    out.push_back(static_cast<std::uint8_t>(best));
+    out.insert(out.end(), rows[best].begin(), rows[best].end());
+  }
+  return out;
+}
+
+// Plain backgrounds, noise, half-noise rows and rows copied from above with a run recoloured
+// or a few bytes changed: spans that equal the row above without repeating the pixel to
+// their left must still be scored in full.
+TEST(png_encode_test, filter_choice_matches_full_scoring) {
+  std::mt19937 rng(11);
+  for (std::uint32_t width : {1u, 3u, 16u, 17u, 65u, 130u, 700u}) {
+    const std::size_t stride = width * 4, height = 40;
+    std::vector<std::uint8_t> px(stride * height);
+    for (std::size_t r = 0; r < height; ++r) {
+      std::uint8_t* row = &px[r * stride];
+      const std::uint8_t bg[4] = {std::uint8_t(rng() % 2 ? 255 : rng()), 255, 255, 255};
+      switch (rng() % 6) {
+        case 0:  // one colour, maybe the one above
+          for (std::size_t i = 0; i < stride; ++i) row[i] = bg[i % 4];
+          break;
+        case 1:  // noise
+          for (std::size_t i = 0; i < stride; ++i) row[i] = static_cast<std::uint8_t>(rng());
+          break;
+        case 2:  // noise, then one colour
+          for (std::size_t i = 0; i < stride; ++i) {
+            row[i] = i < stride / 2 ? static_cast<std::uint8_t>(rng()) : bg[i % 4];
+          }
+          break;
+        case 3: {  // the row above with a run of pixels recoloured
+          const std::size_t from = rng() % width * 4, to = std::min(stride, from + rng() % 80);
+          for (std::size_t i = 0; i < stride; ++i) {
+            row[i] = r ? row[i - stride] : bg[i % 4];
+            if (i >= from && i < to) row[i] = static_cast<std::uint8_t>(bg[i % 4] + 99);
+          }
+          break;
+        }
+        default:  // the row above (or a background) with a few bytes changed
+          for (std::size_t i = 0; i < stride; ++i) row[i] = r ? row[i - stride] : bg[i % 4];
+          for (int n = static_cast<int>(rng() % 4); n > 0; --n) {
+            row[rng() % stride] = static_cast<std::uint8_t>(rng());
+          }
+      }
+    }
+    const auto f = inflate_all(frame_zlib(px.data(), stride, height), height * (stride + 1));
+    EXPECT_EQ(f, reference_filtered(px, stride, height)) << width;
+  }
 }
 
 std::vector<std::string> chunk_types(const std::vector<std::uint8_t>& file) {
