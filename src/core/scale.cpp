@@ -51,13 +51,15 @@ ScaleFn ScaleFn::parse(std::string_view name) {
 
 namespace {
 
-// The same arithmetic runs on one double or on a vector of them (GCC vector extensions, which
-// compile to the baseline SIMD instructions), so bulk and single results agree bit for bit.
+// The same arithmetic runs on one double or on a vector of four (GCC vector extensions, which
+// compile to AVX2 or to pairs of baseline SIMD instructions), so bulk and single results agree
+// bit for bit. Every step is an exactly rounded IEEE operation; no multiply and add may be fused
+// (the file is built with -ffp-contract=off), whatever instructions the target offers.
 // Method: v = 2^k · m with m in [√2/2, √2); log(m) from the series in s = f / (2 + f) with
 // f = m − 1; the sum k·log10(2) + log(m)/ln(10) is formed with split constants so that the
 // products of the high parts are exact.
-using Lanes = double __attribute__((vector_size(16)));
-using LaneBits = std::uint64_t __attribute__((vector_size(16)));
+using Lanes = double __attribute__((vector_size(32)));
+using LaneBits = std::uint64_t __attribute__((vector_size(32)));
 
 template <class D, class U>
 D as_double(U bits) {
@@ -70,15 +72,6 @@ U as_bits(D d) {
   U bits;
   std::memcpy(&bits, &d, sizeof bits);
   return bits;
-}
-
-// All-ones where a comparison holds: a scalar comparison gives a bool, a vector one a mask.
-inline std::uint64_t lane_mask(bool b) {
-  return 0ull - static_cast<std::uint64_t>(b);
-}
-template <class M>
-LaneBits lane_mask(M m) {
-  return reinterpret_cast<LaneBits>(m);
 }
 
 constexpr double LG1 = 6.666666666666735130e-01, LG2 = 3.999999999940941908e-01,
@@ -99,8 +92,10 @@ template <class D, class U>
   const U bits = as_bits<U>(v);
   const U one_bits = bits - bits + 0x3ff0000000000000ull;
   const U fraction = bits & 0x000fffffffffffffull;
-  // Mantissas above √2 are halved (one exponent step down) and counted in k.
-  const U big = lane_mask(as_double<D>(fraction | one_bits) > 1.4142135623730951);
+  // Mantissas above √2 are halved (one exponent step down) and counted in k. All-ones when
+  // the fraction exceeds √2's, found by its carry into bit 52: an integer test, since
+  // comparisons of four doubles would be split into scalar ones without AVX.
+  const U big = 0 - ((fraction + (0x000fffffffffffffull - SQRT2_FRACTION)) >> 52);
   const D k = as_double<D>((bits >> 52) | 0x4330000000000000ull) - (4503599627371519.0 + k_bias) +
               as_double<D>(big & one_bits);
   const D m = as_double<D>((fraction | one_bits) - (big & 0x0010000000000000ull));
@@ -139,35 +134,51 @@ double scale_log10(double v) {
   return log10_special(v);
 }
 
+// Mapping large arrays through a log scale spends nearly all its time in the bulk loop below.
+// With AVX2 each step is a single four-lane vector, which nearly halves its time; a second copy
+// for such processors is chosen when the module loads. AVX2 alone brings no fused
+// multiply-add, and contraction is off for this file, so both copies give the same bits as
+// the single-value path.
+#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
+#define VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define VECTOR_CLONES
+#endif
+
+namespace {
+
+VECTOR_CLONES void log10_bulk(const double* in, double* out, std::size_t n) {
+  std::size_t i = 0;
+  // Bit 63 of a lane is set once it held anything but a positive normal number (NaN
+  // included), so the fix-up pass runs only over blocks that need it. With t = bits − bits of
+  // DBL_MIN (modulo 2^64), a value is a positive normal exactly when t and t + 2^53 both have
+  // bit 63 clear; integer operations keep the test in vector registers without AVX too.
+  LaneBits outside = {};
+  for (; i + 4 <= n; i += 4) {
+    Lanes v;
+    std::memcpy(&v, in + i, sizeof v);
+    const Lanes r = log10_normal<Lanes, LaneBits>(v, 0.0);
+    std::memcpy(out + i, &r, sizeof r);
+    const LaneBits t = as_bits<LaneBits>(v) - 0x0010000000000000ull;
+    outside |= t | (t + 0x0020000000000000ull);
+  }
+  bool special = ((outside[0] | outside[1] | outside[2] | outside[3]) >> 63) != 0;
+  for (; i < n; ++i) {
+    out[i] = log10_normal<double, std::uint64_t>(in[i], 0.0);
+    special |= !is_positive_normal(in[i]);
+  }
+  if (special) {
+    for (i = 0; i < n; ++i) {
+      if (!is_positive_normal(in[i])) out[i] = log10_special(in[i]);
+    }
+  }
+}
+
+}  // namespace
+
 void ScaleFn::apply(const double* in, double* out, std::size_t n) const {
   if (kind_ == Kind::Log) {
-    std::size_t i = 0;
-    // Lanes that ever held anything but a positive normal number (NaN included) clear their
-    // bits here, so the fix-up pass runs only over blocks that need it.
-    LaneBits normal = LaneBits{} - 1;
-    const Lanes min_normal = Lanes{} + DBL_MIN, max_normal = Lanes{} + DBL_MAX;
-    // Two independent vectors per step keep the divider and multipliers busy.
-    for (; i + 4 <= n; i += 4) {
-      Lanes a, b;
-      std::memcpy(&a, in + i, sizeof a);
-      std::memcpy(&b, in + i + 2, sizeof b);
-      const Lanes ra = log10_normal<Lanes, LaneBits>(a, 0.0);
-      const Lanes rb = log10_normal<Lanes, LaneBits>(b, 0.0);
-      std::memcpy(out + i, &ra, sizeof ra);
-      std::memcpy(out + i + 2, &rb, sizeof rb);
-      normal &= lane_mask(a >= min_normal) & lane_mask(a <= max_normal) &
-                lane_mask(b >= min_normal) & lane_mask(b <= max_normal);
-    }
-    bool special = (normal[0] & normal[1]) != ~0ull;
-    for (; i < n; ++i) {
-      out[i] = log10_normal<double, std::uint64_t>(in[i], 0.0);
-      special |= !is_positive_normal(in[i]);
-    }
-    if (special) {
-      for (i = 0; i < n; ++i) {
-        if (!is_positive_normal(in[i])) out[i] = log10_special(in[i]);
-      }
-    }
+    log10_bulk(in, out, n);
     return;
   }
   if (kind_ == Kind::Linear) {

@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -92,12 +93,78 @@ TEST(scale_test, bulk_apply_equals_single_values) {
   }
 }
 
+std::uint64_t bits_of(double v) {
+  return std::bit_cast<std::uint64_t>(v);
+}
+
+// Inputs at the edges of the kernel's range and of every class outside it, as bit patterns:
+// zeros, subnormals, the smallest normals, one and its neighbours, the mantissa split at √2,
+// the largest finite values, infinities, quiet and signalling NaNs of either sign.
+const std::uint64_t EDGE_BITS[] = {
+    0x0000000000000000, 0x8000000000000000, 0x0000000000000001, 0x8000000000000001,
+    0x000fffffffffffff, 0x800fffffffffffff, 0x0010000000000000, 0x8010000000000000,
+    0x0010000000000001, 0x3fefffffffffffff, 0x3ff0000000000000, 0xbff0000000000000,
+    0x3ff0000000000001, 0x3ff6a09e667f3bcc, 0x3ff6a09e667f3bcd, 0x3ff6a09e667f3bce,
+    0x7fefffffffffffff, 0xffefffffffffffff, 0x7ff0000000000000, 0xfff0000000000000,
+    0x7ff0000000000001, 0x7ff4000000000000, 0x7ff8000000000000, 0x7fffffffffffffff,
+    0xfff0000000000001, 0xfff8000000000000, 0xffffffffffffffff,
+};
+
+// Random doubles over every binade (raw bit patterns, so also subnormals, NaNs with any payload
+// and negatives), log-uniform magnitudes, every power of ten and the edge inputs, each edge
+// input once in each lane of a block and again in the tail: the bulk path gives the same bits,
+// NaNs included, as one value at a time.
+TEST(scale_test, bulk_log10_matches_single_values_bit_for_bit) {
+  std::mt19937_64 rng(17);
+  std::uniform_real_distribution<double> exponent(-330, 310);
+  std::vector<double> in;
+  for (int i = 0; i < 3000000; ++i) {
+    const std::uint64_t raw = rng();
+    switch (i % 3) {
+      case 0:
+        in.push_back(std::bit_cast<double>(raw >> 1));  // positive: every binade equally
+        break;
+      case 1:
+        in.push_back(std::bit_cast<double>(raw));
+        break;
+      default:
+        in.push_back(std::pow(10.0, exponent(rng)));
+    }
+  }
+  for (int k = -323; k <= 308; ++k) {
+    in.push_back(std::strtod(("1e" + std::to_string(k)).c_str(), nullptr));  // subnormal too
+  }
+  for (std::size_t lane = 0; lane < 4; ++lane) {
+    for (const std::uint64_t edge : EDGE_BITS) {
+      while (in.size() % 4 != lane) in.push_back(std::pow(10.0, exponent(rng)));
+      in.push_back(std::bit_cast<double>(edge));
+    }
+  }
+  for (const std::uint64_t edge : EDGE_BITS) in.push_back(std::bit_cast<double>(edge));
+  ASSERT_NE(in.size() % 4, 0u);  // the tail runs too
+
+  std::vector<double> out(in.size());
+  ScaleFn::parse("log").apply(in.data(), out.data(), in.size());
+  std::size_t mismatches = 0;
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    const double one = scale_log10(in[i]);
+    if (bits_of(one) == bits_of(out[i])) continue;
+    if (++mismatches <= 10) {
+      ADD_FAILURE() << std::hex << "input bits 0x" << bits_of(in[i]) << ": single 0x"
+                    << bits_of(one) << ", bulk 0x" << bits_of(out[i]);
+    }
+  }
+  EXPECT_EQ(mismatches, 0u);
+}
+
 }  // namespace
 // One input outside the kernel's range among ordinary ones, at each position of a short
 // block: every lane and the scalar tail must notice it.
 TEST(scale_test, bulk_log10_notices_a_lone_special_input) {
   const ScaleFn fn = ScaleFn::parse("log");
-  for (const double special : {0.0, -1.0, double(NAN), double(INFINITY), 1e-310}) {
+  std::vector<double> specials = {0.0, -1.0, double(NAN), double(INFINITY), 1e-310};
+  for (const std::uint64_t edge : EDGE_BITS) specials.push_back(std::bit_cast<double>(edge));
+  for (const double special : specials) {
     for (std::size_t at = 0; at < 11; ++at) {
       std::vector<double> in(11, 3.0);
       in[at] = special;
@@ -105,9 +172,8 @@ TEST(scale_test, bulk_log10_notices_a_lone_special_input) {
       fn.apply(in.data(), out.data(), in.size());
       for (std::size_t i = 0; i < in.size(); ++i) {
         const double one = scale_log10(in[i]);
-        EXPECT_TRUE(std::bit_cast<std::uint64_t>(one) == std::bit_cast<std::uint64_t>(out[i]) ||
-                    (std::isnan(one) && std::isnan(out[i])))
-            << special << " at " << at;
+        EXPECT_TRUE(bits_of(one) == bits_of(out[i]) || (std::isnan(one) && std::isnan(out[i])))
+            << std::hex << "0x" << bits_of(special) << " at " << std::dec << at;
       }
     }
   }
