@@ -8,6 +8,8 @@ import pytest
 
 import _corvane_core as core
 
+from ..helpers import circle_path_data
+
 NAN = float("nan")
 INF = float("inf")
 RED = (255, 0, 0, 255)
@@ -423,21 +425,7 @@ def test_marker_outlines(marker, d):
 
 def circle_d(r, tol=0.2):
     """The cubic circle of radius r around the origin, as the clip circle is built."""
-    ratio = abs(r) / tol
-    if ratio < 5099.959200326397:
-        n, k = 4, 0.551915024494
-    else:
-        n = math.ceil((1.1163 * ratio) ** (1 / 6))
-        k = 4 / 3 * math.tan(math.pi / (2 * n))
-    parts = [f"M{n3(r)} {n3(0)}"]
-    for i in range(1, n + 1):
-        t0 = 2 * math.pi * (i - 1) / n
-        t1 = 0.0 if i == n else 2 * math.pi * i / n
-        c0, s0, c1, s1 = math.cos(t0), math.sin(t0), math.cos(t1), math.sin(t1)
-        pts = [(r * (c0 - k * s0), r * (s0 + k * c0)), (r * (c1 + k * s1), r * (s1 - k * c1)),
-               (r * c1, r * s1)]
-        parts.append("C" + " ".join(f"{n3(x)} {n3(y)}" for x, y in pts))
-    return " ".join(parts) + " Z"
+    return circle_path_data(0.0, 0.0, r, tol)
 
 
 @pytest.mark.parametrize("diameter", [6.0, 3000.0])

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "core/pool.h"
+#include "raster_test_util.h"
 #include "render_raster/raster.h"
 
 using namespace corvane;
@@ -83,12 +84,7 @@ Scene busy_scene(unsigned seed, double w, double h, int nodes) {
   return scene;
 }
 
-std::vector<std::uint8_t> pixels(const Scene& scene, double scale, raster::Banding banding,
-                                 bool transparent = false) {
-  auto r = raster::render_pixmap(scene, transparent, scale, banding);
-  EXPECT_TRUE(std::holds_alternative<raster::Pixmap>(r));
-  return std::get<raster::Pixmap>(r).pixels;
-}
+using test::pixels;
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "core/markers.h"
 #include "core/pool.h"
+#include "raster_test_util.h"
 #include "render_raster/image_draw.h"
 #include "render_raster/raster.h"
 #include "render_raster/stamp.h"
@@ -42,12 +43,7 @@ Px at(const std::vector<std::uint8_t>& buf, std::size_t i) {
   return {buf[4 * i], buf[4 * i + 1], buf[4 * i + 2], buf[4 * i + 3]};
 }
 
-std::vector<std::uint8_t> pixels(const Scene& scene, double scale, raster::Banding banding,
-                                 bool transparent = false) {
-  auto r = raster::render_pixmap(scene, transparent, scale, banding);
-  EXPECT_TRUE(std::holds_alternative<raster::Pixmap>(r));
-  return std::get<raster::Pixmap>(r).pixels;
-}
+using test::pixels;
 
 }  // namespace
 

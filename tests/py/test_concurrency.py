@@ -1,9 +1,9 @@
 """Shared and exclusive access while renders run without the interpreter lock."""
 import threading
 
-import pytest
-
 import _corvane_core as core
+
+from ..helpers import builder_calls_during
 
 BLACK = (0, 0, 0, 255)
 
@@ -17,35 +17,11 @@ def heavy_scene(n=200_000):
 
 def test_builder_during_render_raises_already_borrowed():
     s = heavy_scene()
-    expected_paths = 200_000
-    for _attempt in range(5):
-        started = threading.Event()
-        result = {}
-
-        def render():
-            started.set()
-            result["svg"] = s.to_svg()
-
-        t = threading.Thread(target=render)
-        t.start()
-        started.wait()
-        errors = []
-        added = 0
-        while t.is_alive():
-            try:
-                s.add_path([(1, 1)], fill_color=BLACK)
-                added += 1
-            except RuntimeError as e:
-                errors.append(str(e))
-        t.join()
-        expected_paths += added
-        if errors:
-            assert set(errors) == {"Already borrowed"}
-            break
-    else:
-        pytest.fail("never observed a builder call during a render")
+    errors, added = builder_calls_during(s.to_svg, lambda: s.add_path([(1, 1)], fill_color=BLACK))
+    assert errors, "never observed a builder call during a render"
+    assert set(errors) == {"Already borrowed"}
     # Every failed call left the scene unchanged; every successful one added one path.
-    assert s.to_svg().count("<path") == expected_paths
+    assert s.to_svg().count("<path") == 200_000 + added
 
 
 def test_concurrent_renders_of_one_scene_agree():

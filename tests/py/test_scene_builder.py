@@ -6,6 +6,8 @@ import pytest
 
 import _corvane_core as core
 
+from ..helpers import circle_path_data
+
 RED = (255, 0, 0, 255)
 BLACK = (0, 0, 0, 255)
 
@@ -52,28 +54,6 @@ def test_nested_groups_land_in_their_parents(svg_body):
     )
 
 
-def circle_reference(cx, cy, r, tol):
-    s = abs(r) / tol
-    if s < 5099.959200326397:
-        n, k = 4, 0.551915024494
-    else:
-        n = math.ceil((1.1163 * s) ** (1 / 6))
-        k = 4 / 3 * math.tan(math.pi / (2 * n))
-    parts = [f"M{cx + r:.3f} {cy:.3f}"]
-    for i in range(1, n + 1):
-        t0 = 2 * math.pi * (i - 1) / n
-        t1 = 0.0 if i == n else 2 * math.pi * i / n
-        c0, s0, c1, s1 = math.cos(t0), math.sin(t0), math.cos(t1), math.sin(t1)
-        pts = [
-            (cx + r * (c0 - k * s0), cy + r * (s0 + k * c0)),
-            (cx + r * (c1 + k * s1), cy + r * (s1 - k * c1)),
-            (cx + r * c1, cy + r * s1),
-        ]
-        parts.append("C" + " ".join(f"{x:.3f} {y:.3f}" for x, y in pts))
-    parts.append("Z")
-    return " ".join(parts)
-
-
 @pytest.mark.parametrize("r", [3.0, 254.0, 300.0, 5000.0, -10.0])
 def test_circle_clip_arcs(svg_parts, r):
     s = core.Scene(10, 10)
@@ -81,9 +61,7 @@ def test_circle_clip_arcs(svg_parts, r):
     s.end_group()
     defs, body = svg_parts(s)
     d = re.search(r'<clipPath[^>]*><path d="([^"]*)"', defs).group(1)
-    expected = circle_reference(5, 5, r, 0.05)
-    # Python's %.3f is also correctly rounded, ties to even, so the strings agree exactly.
-    assert d == expected.replace("-0.000", "-0.000")
+    assert d == circle_path_data(5, 5, r, 0.05)
     assert d.count("C") == (4 if abs(r) / 0.05 < 5099.959200326397 else
                             math.ceil((1.1163 * abs(r) / 0.05) ** (1 / 6)))
 

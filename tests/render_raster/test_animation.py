@@ -1,7 +1,6 @@
 """Animated GIF and APNG export: containers, timing, looping, palettes and failures."""
 import io
 import struct
-import threading
 import zlib
 
 import numpy as np
@@ -10,6 +9,7 @@ from PIL import Image, ImageSequence
 
 import _corvane_core as core
 
+from ..helpers import builder_calls_during
 from .test_png_file import chunks
 
 
@@ -211,24 +211,9 @@ def test_scenes_stay_shared_while_frames_render_without_the_lock():
             pts = [tuple(p) for p in rng.uniform(0, 200, size=(20, 2)).tolist()]
             s.add_path(pts, stroke_color=(0, 0, 0, 255), fill_color=(40, 90, 200, 60))
         scenes.append(s)
-    for _attempt in range(5):
-        started = threading.Event()
-
-        def export():
-            started.set()
-            core.scenes_to_gif(scenes, 2.0, 5)
-
-        t = threading.Thread(target=export)
-        t.start()
-        started.wait()
-        errors = []
-        while t.is_alive():
-            try:
-                scenes[-1].add_path([(1, 1), (2, 2)], stroke_color=(0, 0, 0, 255))
-            except RuntimeError as e:
-                errors.append(str(e))
-        t.join()
-        if errors:
-            assert set(errors) == {"Already borrowed"}
-            return
-    pytest.fail("never observed a builder call during an export")
+    errors, _ = builder_calls_during(
+        lambda: core.scenes_to_gif(scenes, 2.0, 5),
+        lambda: scenes[-1].add_path([(1, 1), (2, 2)], stroke_color=(0, 0, 0, 255)),
+    )
+    assert errors, "never observed a builder call during an export"
+    assert set(errors) == {"Already borrowed"}

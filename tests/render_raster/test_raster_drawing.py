@@ -9,6 +9,8 @@ from PIL import Image
 
 import _corvane_core as core
 
+from ..helpers import builder_calls_during
+
 RED = (255, 0, 0, 255)
 BLUE = (0, 0, 255, 255)
 BLACK = (0, 0, 0, 255)
@@ -237,24 +239,8 @@ def test_concurrent_renders_of_one_scene_agree():
 
 def test_builder_during_render_raises_already_borrowed():
     s = busy_scene()
-    for _attempt in range(5):
-        started = threading.Event()
-
-        def render():
-            started.set()
-            s.to_png(dpi=300)
-
-        t = threading.Thread(target=render)
-        t.start()
-        started.wait()
-        errors = []
-        while t.is_alive():
-            try:
-                s.add_path([(1, 1), (2, 2)], stroke_color=BLACK)
-            except RuntimeError as e:
-                errors.append(str(e))
-        t.join()
-        if errors:
-            assert set(errors) == {"Already borrowed"}
-            return
-    pytest.fail("never observed a builder call during a render")
+    errors, _ = builder_calls_during(
+        lambda: s.to_png(dpi=300), lambda: s.add_path([(1, 1), (2, 2)], stroke_color=BLACK)
+    )
+    assert errors, "never observed a builder call during a render"
+    assert set(errors) == {"Already borrowed"}
