@@ -4,8 +4,12 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
+#include <cfloat>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <thread>
 
 #include "core/markers.h"
@@ -28,6 +32,107 @@ JoinStyle join_from_name(std::string_view name) {
 namespace {
 
 // ----------------------------------------------------------------------------
+// Sideways distances, many points at a time
+// ----------------------------------------------------------------------------
+
+// A stretch of the simplifier, as far as measuring points against it goes.
+struct Stretch {
+  Point origin;
+  double dx, dy, dd;
+};
+
+constexpr std::size_t LANES = 16;
+
+// A batch of LANES points measured against a stretch, with the very operations of the
+// point-by-point rule, so with the same bits.
+struct BatchMeasure {
+  double perp2[LANES];   // the squared sideways distance
+  double across[LANES];  // the cross product d × v; the point is on the left when it is >= 0
+  // All-ones where the point neither turns back (s = d · v is not negative, nor NaN) nor
+  // overflows |v|², which also rules out a point that cannot be placed.
+  std::int64_t sure[LANES];
+  double top_left = 0, top_right = 0;  // the largest distance on either side, or 0
+  bool all_sure = true;
+
+  bool left(std::size_t q) const { return across[q] >= 0; }
+};
+
+// The same arithmetic on W doubles at a time, as GCC vector extensions.
+template <int W>
+struct LaneTypes;
+template <>
+struct LaneTypes<2> {
+  using V = double __attribute__((vector_size(16)));
+  using Mask = std::int64_t __attribute__((vector_size(16)));
+};
+template <>
+struct LaneTypes<4> {
+  using V = double __attribute__((vector_size(32)));
+  using Mask = std::int64_t __attribute__((vector_size(32)));
+};
+
+template <int W>
+[[gnu::always_inline]] inline void measure_lanes(const Stretch& st, const Point* pts,
+                                                 BatchMeasure& out) {
+  using V = typename LaneTypes<W>::V;
+  using M = typename LaneTypes<W>::Mask;
+  const double ox = st.origin.x, oy = st.origin.y, dx = st.dx, dy = st.dy, dd = st.dd;
+  const V zero = {};
+  V top_left = {}, top_right = {};
+  M sure_all = ~M{};
+  for (std::size_t q = 0; q < LANES; q += W) {
+    V x, y;
+    for (int j = 0; j < W; ++j) {
+      x[j] = pts[q + j].x;
+      y[j] = pts[q + j].y;
+    }
+    const V vx = x - ox, vy = y - oy;
+    const V s = dx * vx + dy * vy;
+    const V c = dx * vy - dy * vx;
+    const V a = vx * vx + vy * vy;
+    const V diff = a - s * s / dd;
+    const V perp2 = diff > zero ? diff : zero;  // NaN gives 0, as std::max(0.0, NaN) does
+    const M left = c >= 0;
+    const M sure = (s >= 0) & (a <= DBL_MAX);  // NaN fails both comparisons
+    std::memcpy(out.perp2 + q, &perp2, sizeof perp2);
+    std::memcpy(out.across + q, &c, sizeof c);
+    std::memcpy(out.sure + q, &sure, sizeof sure);
+    top_left = (left & (perp2 > top_left)) ? perp2 : top_left;
+    top_right = (~left & (perp2 > top_right)) ? perp2 : top_right;
+    sure_all &= sure;
+  }
+  std::int64_t all = sure_all[0];
+  for (int j = 1; j < W; ++j) all &= sure_all[j];
+  out.all_sure = all != 0;
+  for (int j = 0; j < W; ++j) {
+    out.top_left = std::max(out.top_left, top_left[j]);
+    out.top_right = std::max(out.top_right, top_right[j]);
+  }
+}
+
+#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
+__attribute__((target("avx2"))) void measure_avx2(const Stretch& st, const Point* pts,
+                                                  BatchMeasure& out) {
+  measure_lanes<4>(st, pts, out);
+}
+void measure_sse2(const Stretch& st, const Point* pts, BatchMeasure& out) {
+  measure_lanes<2>(st, pts, out);
+}
+void measure(const Stretch& st, const Point* pts, BatchMeasure& out) {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) {
+    measure_avx2(st, pts, out);
+  } else {
+    measure_sse2(st, pts, out);
+  }
+}
+#else
+void measure(const Stretch& st, const Point* pts, BatchMeasure& out) {
+  measure_lanes<2>(st, pts, out);
+}
+#endif
+
+// ----------------------------------------------------------------------------
 // Runs of a polyline
 // ----------------------------------------------------------------------------
 
@@ -38,7 +143,13 @@ namespace {
 class RunWriter {
  public:
   RunWriter(Path& path, bool simplify, double t)
-      : path_(path), simplify_(simplify && t > 0), t_(t), t2_(t * t) {}
+      : path_(path),
+        simplify_(simplify && t > 0),
+        t_(t),
+        t2_(t * t),
+        t2_low_(t2_ * (1 - 0x1p-36)),
+        t2_high_(t2_ * (1 + 0x1p-36)),
+        shortcuts_(std::isfinite(t2_high_) && t2_low_ >= 0x1p-1000) {}
 
   void add(const Point* pts, std::size_t m) {
     if (simplify_) {
@@ -66,8 +177,8 @@ class RunWriter {
     Point origin, prev, last_out;
     double dx = 0, dy = 0, dd = 0;
     bool has_dir = false;
-    // The running maxima of the sideways distance on either side.
-    double root_left = 0, root_right = 0;
+    // The running maxima of the squared sideways distance on either side.
+    double max_left = 0, max_right = 0;
   };
 
   void flush(State& st) {
@@ -84,29 +195,29 @@ class RunWriter {
     State st = st_;
     std::size_t j = 0;
     while (j < m) {
-      if (st.count > 0 && st.has_dir && m - j >= LANES) {
-        const std::size_t k = absorb_batch(st, pts + j);
-        j += k;
-        if (k > 0) continue;
+      if (st.count > 0 && st.has_dir && m - j >= MIN_BATCH) {
+        j += take_batch(st, pts + j, std::min(m - j, LANES));
+      } else {
+        step(st, pts[j]);
+        ++j;
       }
-      step(st, pts[j]);
-      ++j;
     }
     st_ = st;
   }
 
-  void step(State& st, Point p) {
+  // The exact rule for one point. Returns true when p ended the run or the stretch.
+  bool step(State& st, Point p) {
     if (!AxisMap::usable(p)) {
       flush(st);
-      return;
+      return true;
     }
     if (st.count == 0) {
       path_.move_to(p);
       st.origin = st.last_out = st.prev = p;
       st.has_dir = false;
-      st.root_left = st.root_right = 0.0;
+      st.max_left = st.max_right = 0.0;
       st.count = 1;
-      return;
+      return false;
     }
     ++st.count;
     if (!st.has_dir) {
@@ -114,44 +225,41 @@ class RunWriter {
       // Outside the threshold circle of the origin, p sets the direction.
       if (dx * dx + dy * dy > t2_) set_direction(st, dx, dy);
       st.prev = p;
-      return;
+      return false;
     }
-    const Probe q = probe(st, p);
-    if (absorbs(st, q.s, q.c, q.root)) {
-      st.prev = p;
-    } else {
-      turn(st, p);
-    }
-  }
-
-  // Where p lies against the current direction: s along it, c across it, `root` its distance
-  // from the line through the origin.
-  struct Probe {
-    double s, c, root;
-  };
-
-  static Probe probe(const State& st, Point p) {
     const double vx = p.x - st.origin.x, vy = p.y - st.origin.y;
     const double s = st.dx * vx + st.dy * vy;
-    const double perp2 = std::max(0.0, vx * vx + vy * vy - s * s / st.dd);
-    return {s, st.dx * vy - st.dy * vx, std::sqrt(perp2)};
+    // Behind the origin along the direction, p ends the stretch.
+    if (!(s < 0)) {
+      const double perp2 = std::max(0.0, vx * vx + vy * vy - s * s / st.dd);
+      double& max = st.dx * vy - st.dy * vx >= 0 ? st.max_left : st.max_right;
+      max = std::max(max, perp2);
+      if (!strays(st.max_left, st.max_right)) {
+        st.prev = p;
+        return false;
+      }
+    }
+    turn(st, p);
+    return true;
   }
 
-  // Takes a point into the current stretch, or says that it ends the stretch: when the line
-  // turns back behind the origin or strays too far sideways. Each side's maximum is kept as
-  // its square root only (the root of the larger square is the larger root, so maxima of roots
-  // are the roots of maxima), updated with selects as the side of a noisy line is a coin flip.
-  bool absorbs(State& st, double s, double c, double root) const {
-    st.root_left = std::max(st.root_left, c >= 0 ? root : 0.0);
-    st.root_right = std::max(st.root_right, c < 0 ? root : 0.0);
-    return !(s < 0 || st.root_left + st.root_right > t_);
+  // Whether √left + √right > t, the roots and their sum each rounded. The roots are needed
+  // only near the threshold: √x + √y lies between √(x + y) and √(2 (x + y)), and the margins
+  // of 2^-36 cover every rounding involved, as long as t² is far from overflow and underflow.
+  bool strays(double left, double right) const {
+    if (shortcuts_) {
+      const double sum = left + right;
+      if (2 * sum <= t2_low_) return false;
+      if (sum >= t2_high_) return true;
+    }
+    return std::sqrt(left) + std::sqrt(right) > t_;
   }
 
   // Ends the stretch at the point before p and starts the next one there.
   void turn(State& st, Point p) {
     path_.line_to(st.prev);
     st.last_out = st.origin = st.prev;
-    st.root_left = st.root_right = 0.0;
+    st.max_left = st.max_right = 0.0;
     const double ex = p.x - st.prev.x, ey = p.y - st.prev.y;
     if (ex * ex + ey * ey > t2_) {
       set_direction(st, ex, ey);
@@ -161,44 +269,68 @@ class RunWriter {
     st.prev = p;
   }
 
-  // Inside a stretch, the probes of the next LANES points depend only on the stretch's origin
-  // and direction, so they are computed together (the divisions and roots then run several
-  // at a time) and taken in order until a point is unusable or ends the stretch; the probes
-  // after that point are discarded. Returns the number of points taken.
-  static constexpr std::size_t LANES = 8;
+  // Inside a stretch, up to LANES points are measured together against its origin and
+  // direction. Up to the first point that turns back or cannot be placed, the side maxima only
+  // grow, so these points end the stretch only if the last of them does, and only the new
+  // maxima need testing. The point that turns back or cannot be placed then takes the exact
+  // rule point by point. A batch of fewer than
+  // LANES points is padded with points that cannot be placed, which are never taken. Returns
+  // the number of points taken.
+  static constexpr std::size_t MIN_BATCH = 4;
 
-  std::size_t absorb_batch(State& st, const Point* pts) {
-    double s[LANES], left[LANES], right[LANES];
-    double unusable = 0.0;  // becomes NaN when any point is not finite
-    // Kept a loop so that it vectorizes rather than unrolls into scalar code.
-#pragma GCC unroll 1
-    for (std::size_t q = 0; q < LANES; ++q) {
-      const double vx = pts[q].x - st.origin.x, vy = pts[q].y - st.origin.y;
-      s[q] = st.dx * vx + st.dy * vy;
-      const double perp2 = std::max(0.0, vx * vx + vy * vy - s[q] * s[q] / st.dd);
-      const double c = st.dx * vy - st.dy * vx;
-      const double root = std::sqrt(perp2);
-      left[q] = c >= 0 ? root : 0.0;
-      right[q] = c < 0 ? root : 0.0;
-      unusable += (pts[q].x - pts[q].x) + (pts[q].y - pts[q].y);
+  std::size_t take_batch(State& st, const Point* pts, std::size_t avail) {
+    Point padded[LANES];
+    if (avail < LANES) {
+      std::copy(pts, pts + avail, padded);
+      std::fill(padded + avail, padded + LANES, Point{NAN, NAN});
+      pts = padded;
     }
-    if (unusable != 0.0) return 0;  // one point at a time up to the gap
-    double root_left = st.root_left, root_right = st.root_right;
-    for (std::size_t q = 0; q < LANES; ++q) {
-      root_left = std::max(root_left, left[q]);
-      root_right = std::max(root_right, right[q]);
-      if (s[q] < 0 || root_left + root_right > t_) {
-        st.count += q + 1;
-        if (q > 0) st.prev = pts[q - 1];
-        turn(st, pts[q]);
-        return q + 1;
+    BatchMeasure bm;
+    measure(Stretch{st.origin, st.dx, st.dy, st.dd}, pts, bm);
+    std::size_t n = LANES;
+    if (!bm.all_sure) {
+      n = 0;
+      while (bm.sure[n] != 0) ++n;
+      bm.top_left = bm.top_right = 0.0;
+      for (std::size_t q = 0; q < n; ++q) {
+        double& top = bm.left(q) ? bm.top_left : bm.top_right;
+        top = std::max(top, bm.perp2[q]);
       }
     }
-    st.count += LANES;
-    st.prev = pts[LANES - 1];
-    st.root_left = root_left;
-    st.root_right = root_right;
-    return LANES;
+    if (n > 0) {
+      const double max_left = std::max(st.max_left, bm.top_left);
+      const double max_right = std::max(st.max_right, bm.top_right);
+      if ((max_left == st.max_left && max_right == st.max_right) ||
+          !strays(max_left, max_right)) {
+        st.max_left = max_left;
+        st.max_right = max_right;
+        st.count += n;
+        st.prev = pts[n - 1];
+      } else {
+        return end_stretch_in(st, pts, bm);
+      }
+    }
+    if (n >= avail) return avail;
+    step(st, pts[n]);
+    return n + 1;
+  }
+
+  // The batch ends the stretch at one of its sure points: the first whose running maxima stray.
+  // The points before it are absorbed, and it ends the stretch as in `step`.
+  std::size_t end_stretch_in(State& st, const Point* pts, const BatchMeasure& bm) {
+    double max_left = st.max_left, max_right = st.max_right;
+    std::size_t q = 0;
+    for (;; ++q) {
+      double& max = bm.left(q) ? max_left : max_right;
+      if (bm.perp2[q] > max) {
+        max = bm.perp2[q];
+        if (strays(max_left, max_right)) break;
+      }
+    }
+    st.count += q + 1;
+    if (q > 0) st.prev = pts[q - 1];
+    turn(st, pts[q]);
+    return q + 1;
   }
 
   static void set_direction(State& st, double dx, double dy) {
@@ -212,6 +344,8 @@ class RunWriter {
   const bool simplify_;
   const double t_;
   const double t2_;
+  const double t2_low_, t2_high_;  // t² with the margins of `strays`
+  const bool shortcuts_;
   State st_;
 };
 

@@ -142,5 +142,182 @@ TEST(series_test, bulk_mapping_equals_mapping_each_point) {
   EXPECT_TRUE(same_bits(markers.positions, expected));
 }
 
+// The simplifier point by point, written plainly: squared maxima, a root of each per test.
+std::vector<Point> reference_simplify(const std::vector<Point>& run, double t) {
+  if (run.size() < 3 || !(t > 0)) return run;
+  std::vector<Point> out{run[0]};
+  Point o = run[0];
+  bool has_dir = false;
+  double dx = 0, dy = 0, dd = 0, ml = 0, mr = 0;
+  const double t2 = t * t;
+  for (std::size_t i = 1; i < run.size(); ++i) {
+    const Point p = run[i], q = run[i - 1];
+    if (!has_dir) {
+      const double ex = p.x - o.x, ey = p.y - o.y;
+      if (ex * ex + ey * ey > t2) {
+        dx = ex, dy = ey, dd = ex * ex + ey * ey, has_dir = true;
+      }
+      continue;
+    }
+    const double vx = p.x - o.x, vy = p.y - o.y;
+    const double s = dx * vx + dy * vy;
+    const double perp2 = std::max(0.0, vx * vx + vy * vy - s * s / dd);
+    const double c = dx * vy - dy * vx;
+    if (c >= 0) ml = std::max(ml, perp2);
+    bool emit = s < 0;
+    if (!emit) {
+      if (c < 0) mr = std::max(mr, perp2);
+      emit = std::sqrt(ml) + std::sqrt(mr) > t;
+    }
+    if (!emit) continue;
+    out.push_back(q);
+    o = q;
+    ml = mr = 0;
+    const double ex = p.x - q.x, ey = p.y - q.y;
+    has_dir = ex * ex + ey * ey > t2;
+    if (has_dir) dx = ex, dy = ey, dd = ex * ex + ey * ey;
+  }
+  if (out.back().x != run.back().x || out.back().y != run.back().y) out.push_back(run.back());
+  return out;
+}
+
+struct Line {
+  std::vector<Point> points;
+  std::vector<PathVerb> verbs;
+};
+
+Line reference_line(const std::vector<double>& xs, const std::vector<double>& ys, double t) {
+  Line line;
+  std::vector<Point> run;
+  const auto flush = [&] {
+    const std::vector<Point> kept = reference_simplify(run, t);
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+      line.points.push_back(kept[i]);
+      line.verbs.push_back(i == 0 ? PathVerb::MoveTo : PathVerb::LineTo);
+    }
+    run.clear();
+  };
+  for (std::size_t i = 0; i < xs.size(); ++i) {
+    const Point p{xs[i], ys[i]};
+    if (AxisMap::usable(p)) {
+      run.push_back(p);
+    } else {
+      flush();
+    }
+  }
+  flush();
+  return line;
+}
+
+// Point sets that put the simplifier's decisions on their edges: distances exactly at the
+// threshold or tied between points, both sides at half the threshold, turns right at the
+// origin, values near overflow and underflow, and gaps anywhere in a batch.
+struct SimplifyCase {
+  const char* name;
+  double t;
+  std::vector<double> xs, ys;
+};
+
+std::vector<SimplifyCase> simplify_cases() {
+  std::vector<SimplifyCase> cases;
+  std::mt19937_64 rng(5);
+  std::normal_distribution<double> normal(0, 1);
+  std::uniform_int_distribution<int> pick(0, 15);
+  const auto add = [&](const char* name, double t, std::size_t n, auto&& fn) {
+    SimplifyCase c{name, t, {}, {}};
+    for (std::size_t i = 0; i < n; ++i) {
+      const Point p = fn(i);
+      c.xs.push_back(p.x);
+      c.ys.push_back(p.y);
+    }
+    cases.push_back(std::move(c));
+  };
+  for (const double t : {0.1, 0.5, 3.0}) {
+    double y = 0;
+    add("walk", t, 50000, [&](std::size_t i) {
+      y += normal(rng) * 0.3;
+      return Point{static_cast<double>(i) * 0.01, y};
+    });
+  }
+  // Drifting sideways: every point raises its side's maximum.
+  add("drift", 0.1, 50000, [&](std::size_t i) {
+    const double k = static_cast<double>(i % 300);
+    return Point{k * 0.001, k + 1e-3 * normal(rng)};
+  });
+  // Short runs along x whose points lie within a few units in the last place of the threshold
+  // away on one side, or of half of it on both: the sum of the roots lands on either side of t.
+  for (const double t : {0.1, 0.3, 1.0 / 3}) {
+    std::uniform_int_distribution<int> ulps(-3, 3);
+    std::size_t k = 0;
+    bool both = false;
+    add("at threshold", t, 40000, [&](std::size_t) {
+      const std::size_t j = k++ % 21;
+      if (j == 20) {
+        both = !both;
+        return Point{NAN, 0.0};
+      }
+      if (j < 2) return Point{static_cast<double>(j), 0.0};
+      double y = both ? t / 2 : t;
+      for (int u = ulps(rng); u != 0; u += u > 0 ? -1 : 1) y = std::nextafter(y, u > 0 ? 1.0 : 0.0);
+      // Straight beside the origin (s = 0) the squared distance is exactly y².
+      const double x = j % 3 == 0 ? 0.0 : static_cast<double>(j);
+      return Point{x, both && pick(rng) < 8 ? -y : y};
+    });
+  }
+  add("ties", 0.25, 20000, [&](std::size_t i) {
+    return Point{static_cast<double>(i) * 0.5, (i / 16) % 2 ? 0.2 : -0.2};
+  });
+  add("back and forth", 0.1, 20000, [&](std::size_t i) {
+    const double k = static_cast<double>(i % 23);
+    return Point{k < 12 ? k : 23 - k, 0.0};
+  });
+  add("huge", 1e150, 20000, [&](std::size_t i) {
+    return Point{static_cast<double>(i) * 1e152, normal(rng) * 1e151};
+  });
+  // Runs near the top of the range: a direction whose squared length is close to overflow,
+  // points beside the origin about 0.6 t away on either side, and points whose |v|² overflows.
+  std::size_t k = 0;
+  add("near overflow", 1.3e154, 20000, [&](std::size_t) {
+    const std::size_t j = k++ % 21;
+    if (j == 20) return Point{NAN, 0.0};
+    if (j < 2) return Point{static_cast<double>(j) * 1.31e154, 0.0};
+    const double side = std::uniform_real_distribution<double>(0.5, 0.7)(rng) * 1.3e154;
+    return Point{j % 4 == 0 ? 1.31e154 : 0.0, pick(rng) < 8 ? side : -side};
+  });
+  add("tiny", 1e-160, 20000, [&](std::size_t i) {
+    return Point{static_cast<double>(i) * 1e-158, normal(rng) * 1e-159};
+  });
+  add("subnormal", 1e-320, 20000, [&](std::size_t i) {
+    return Point{static_cast<double>(i) * 1e-318, normal(rng) * 1e-319};
+  });
+  add("huge threshold", 1e200, 5000, [&](std::size_t i) {
+    return Point{normal(rng) * 1e300, normal(rng) * 1e300};
+  });
+  add("gaps", 0.1, 50000, [&](std::size_t i) {
+    const double bad = pick(rng) == 0 ? (pick(rng) < 8 ? NAN : INFINITY) : 0.0;
+    return Point{static_cast<double>(i) * 0.02 + bad, std::sin(static_cast<double>(i) * 0.01)};
+  });
+  add("smooth", 0.1, 200000, [&](std::size_t i) {
+    const double u = static_cast<double>(i) * 2e-5;
+    return Point{400 * u, 120 * std::sin(3 * u) + 1e-4 * normal(rng)};
+  });
+  return cases;
+}
+
+TEST(series_test, simplified_lines_match_the_rule_point_by_point) {
+  const AxisMap identity{ScaleFn::parse("linear"), ScaleFn::parse("linear"), 1, 0, 1, 0};
+  for (const SimplifyCase& c : simplify_cases()) {
+    SCOPED_TRACE(c.name);
+    const Line expected = reference_line(c.xs, c.ys, c.t);
+    for (const std::size_t threads : {std::size_t{1}, std::size_t{0}}) {
+      set_pool_thread_limit(threads);
+      const PathNode line = build_line(c.xs, c.ys, identity, StrokeStyle{}, true, c.t);
+      EXPECT_TRUE(same_bits(line.path.points(), expected.points));
+      EXPECT_EQ(line.path.verbs(), expected.verbs);
+    }
+    set_pool_thread_limit(0);
+  }
+}
+
 }  // namespace
 }  // namespace corvane
