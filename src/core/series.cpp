@@ -15,6 +15,12 @@
 #include "core/markers.h"
 #include "core/pool.h"
 
+#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
+#define VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define VECTOR_CLONES
+#endif
+
 namespace corvane {
 
 CapStyle cap_from_name(std::string_view name) {
@@ -30,6 +36,15 @@ JoinStyle join_from_name(std::string_view name) {
 }
 
 namespace {
+
+// Mapped points as two arrays, x and y (the batched arithmetic loads each as it is).
+struct Mapped {
+  const double* x;
+  const double* y;
+
+  Point operator[](std::size_t i) const { return {x[i], y[i]}; }
+  Mapped operator+(std::size_t k) const { return {x + k, y + k}; }
+};
 
 // ----------------------------------------------------------------------------
 // Sideways distances, many points at a time
@@ -72,8 +87,7 @@ struct LaneTypes<4> {
 };
 
 template <int W>
-[[gnu::always_inline]] inline void measure_lanes(const Stretch& st, const Point* pts,
-                                                 BatchMeasure& out) {
+[[gnu::always_inline]] inline void measure_lanes(const Stretch& st, Mapped pts, BatchMeasure& out) {
   using V = typename LaneTypes<W>::V;
   using M = typename LaneTypes<W>::Mask;
   const double ox = st.origin.x, oy = st.origin.y, dx = st.dx, dy = st.dy, dd = st.dd;
@@ -82,10 +96,8 @@ template <int W>
   M sure_all = ~M{};
   for (std::size_t q = 0; q < LANES; q += W) {
     V x, y;
-    for (int j = 0; j < W; ++j) {
-      x[j] = pts[q + j].x;
-      y[j] = pts[q + j].y;
-    }
+    std::memcpy(&x, pts.x + q, sizeof x);
+    std::memcpy(&y, pts.y + q, sizeof y);
     const V vx = x - ox, vy = y - oy;
     const V s = dx * vx + dy * vy;
     const V c = dx * vy - dy * vx;
@@ -111,14 +123,14 @@ template <int W>
 }
 
 #if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
-__attribute__((target("avx2"))) void measure_avx2(const Stretch& st, const Point* pts,
+__attribute__((target("avx2"))) void measure_avx2(const Stretch& st, Mapped pts,
                                                   BatchMeasure& out) {
   measure_lanes<4>(st, pts, out);
 }
-void measure_sse2(const Stretch& st, const Point* pts, BatchMeasure& out) {
+void measure_sse2(const Stretch& st, Mapped pts, BatchMeasure& out) {
   measure_lanes<2>(st, pts, out);
 }
-void measure(const Stretch& st, const Point* pts, BatchMeasure& out) {
+void measure(const Stretch& st, Mapped pts, BatchMeasure& out) {
   static const bool avx2 = __builtin_cpu_supports("avx2");
   if (avx2) {
     measure_avx2(st, pts, out);
@@ -127,7 +139,7 @@ void measure(const Stretch& st, const Point* pts, BatchMeasure& out) {
   }
 }
 #else
-void measure(const Stretch& st, const Point* pts, BatchMeasure& out) {
+void measure(const Stretch& st, Mapped pts, BatchMeasure& out) {
   measure_lanes<2>(st, pts, out);
 }
 #endif
@@ -151,7 +163,7 @@ class RunWriter {
         t2_high_(t2_ * (1 + 0x1p-36)),
         shortcuts_(std::isfinite(t2_high_) && t2_low_ >= 0x1p-1000) {}
 
-  void add(const Point* pts, std::size_t m) {
+  void add(Mapped pts, std::size_t m) {
     if (simplify_) {
       add_simplified(pts, m);
       return;
@@ -191,7 +203,7 @@ class RunWriter {
   }
 
   // The state lives in locals for the whole block so the loop carries it in registers.
-  void add_simplified(const Point* pts, std::size_t m) {
+  void add_simplified(Mapped pts, std::size_t m) {
     State st = st_;
     std::size_t j = 0;
     while (j < m) {
@@ -278,12 +290,14 @@ class RunWriter {
   // the number of points taken.
   static constexpr std::size_t MIN_BATCH = 4;
 
-  std::size_t take_batch(State& st, const Point* pts, std::size_t avail) {
-    Point padded[LANES];
+  std::size_t take_batch(State& st, Mapped pts, std::size_t avail) {
+    double padded_x[LANES], padded_y[LANES];
     if (avail < LANES) {
-      std::copy(pts, pts + avail, padded);
-      std::fill(padded + avail, padded + LANES, Point{NAN, NAN});
-      pts = padded;
+      std::copy(pts.x, pts.x + avail, padded_x);
+      std::copy(pts.y, pts.y + avail, padded_y);
+      std::fill(padded_x + avail, padded_x + LANES, NAN);
+      std::fill(padded_y + avail, padded_y + LANES, NAN);
+      pts = {padded_x, padded_y};
     }
     BatchMeasure bm;
     measure(Stretch{st.origin, st.dx, st.dy, st.dd}, pts, bm);
@@ -300,8 +314,7 @@ class RunWriter {
     if (n > 0) {
       const double max_left = std::max(st.max_left, bm.top_left);
       const double max_right = std::max(st.max_right, bm.top_right);
-      if ((max_left == st.max_left && max_right == st.max_right) ||
-          !strays(max_left, max_right)) {
+      if ((max_left == st.max_left && max_right == st.max_right) || !strays(max_left, max_right)) {
         st.max_left = max_left;
         st.max_right = max_right;
         st.count += n;
@@ -317,7 +330,7 @@ class RunWriter {
 
   // The batch ends the stretch at one of its sure points: the first whose running maxima stray.
   // The points before it are absorbed, and it ends the stretch as in `step`.
-  std::size_t end_stretch_in(State& st, const Point* pts, const BatchMeasure& bm) {
+  std::size_t end_stretch_in(State& st, Mapped pts, const BatchMeasure& bm) {
     double max_left = st.max_left, max_right = st.max_right;
     std::size_t q = 0;
     for (;; ++q) {
@@ -357,23 +370,26 @@ class RunWriter {
 // the logarithm vectorizes) while everything stays in one pass over the input.
 constexpr std::size_t BLOCK = 256;
 
-// Maps points [start, start + m) into `out`, m <= BLOCK.
+// out = a · in + b, element by element; `in` may be `out`.
+VECTOR_CLONES void affine(const double* in, double* out, std::size_t m, double a, double b) {
+  for (std::size_t j = 0; j < m; ++j) out[j] = a * in[j] + b;
+}
+
+// Maps points [start, start + m) into `out_x` and `out_y`, m <= BLOCK.
 void map_block(std::span<const double> xs, std::span<const double> ys, std::size_t start,
-               std::size_t m, const AxisMap& map, Point* out) {
-  double scaled_x[BLOCK], scaled_y[BLOCK];
+               std::size_t m, const AxisMap& map, double* out_x, double* out_y) {
   const double* fx = xs.data() + start;
   const double* fy = ys.data() + start;
   if (map.fx.kind() != ScaleFn::Kind::Linear) {
-    map.fx.apply(fx, scaled_x, m);
-    fx = scaled_x;
+    map.fx.apply(fx, out_x, m);
+    fx = out_x;
   }
   if (map.fy.kind() != ScaleFn::Kind::Linear) {
-    map.fy.apply(fy, scaled_y, m);
-    fy = scaled_y;
+    map.fy.apply(fy, out_y, m);
+    fy = out_y;
   }
-  for (std::size_t j = 0; j < m; ++j) {
-    out[j] = Point{map.ax * fx[j] + map.bx, map.ay * fy[j] + map.by};
-  }
+  affine(fx, out_x, m, map.ax, map.bx);
+  affine(fy, out_y, m, map.ay, map.by);
 }
 
 // With a scale to apply, mapping costs as much as what the builders do with the points, so
@@ -391,7 +407,8 @@ class MappingRing {
         n_(n),
         chunks_((n + CHUNK - 1) / CHUNK),
         map_(map),
-        points_(SLOTS * CHUNK) {}
+        xs_mapped_(SLOTS * CHUNK),
+        ys_mapped_(SLOTS * CHUNK) {}
 
   // Maps chunks ahead of the consumer until none is left or the consumer has stopped. Returns
   // rather than waits while the ring is full and the consumer has not started, in case it is
@@ -425,19 +442,20 @@ class MappingRing {
       std::atomic<bool>& flag;
       ~Done() { flag.store(true, std::memory_order_release); }
     } done{consumer_done_};
-    std::vector<Point> own;
+    std::vector<double> own_x, own_y;
     for (std::size_t c = 0; c < chunks_; ++c) {
       const std::size_t slot = c % SLOTS;
-      const Point* points = points_.data() + slot * CHUNK;
+      Mapped points{xs_mapped_.data() + slot * CHUNK, ys_mapped_.data() + slot * CHUNK};
       std::optional<std::chrono::steady_clock::time_point> since;
       while (ready_[slot].load(std::memory_order_acquire) != c + 1) {
         if (try_produce() == Claim::Mapped) continue;
         const auto now = std::chrono::steady_clock::now();
         if (!since) since = now;
         if (now - *since > PATIENCE) {
-          own.resize(CHUNK);
-          map_chunk(c, own.data());
-          points = own.data();
+          own_x.resize(CHUNK);
+          own_y.resize(CHUNK);
+          map_chunk(c, own_x.data(), own_y.data());
+          points = {own_x.data(), own_y.data()};
           break;
         }
         // Spins rather than yields: yielding would hand the core to whatever else is
@@ -470,22 +488,23 @@ class MappingRing {
       if (next_.compare_exchange_weak(c, c + 1, std::memory_order_relaxed)) break;
     }
     const std::size_t slot = c % SLOTS;
-    map_chunk(c, points_.data() + slot * CHUNK);
+    map_chunk(c, xs_mapped_.data() + slot * CHUNK, ys_mapped_.data() + slot * CHUNK);
     ready_[slot].store(c + 1, std::memory_order_release);
     return Claim::Mapped;
   }
 
-  void map_chunk(std::size_t c, Point* out) const {
+  void map_chunk(std::size_t c, double* out_x, double* out_y) const {
     const std::size_t end = std::min(n_, (c + 1) * CHUNK);
     for (std::size_t start = c * CHUNK; start < end; start += BLOCK) {
-      map_block(xs_, ys_, start, std::min(BLOCK, end - start), map_, out + (start - c * CHUNK));
+      const std::size_t at = start - c * CHUNK;
+      map_block(xs_, ys_, start, std::min(BLOCK, end - start), map_, out_x + at, out_y + at);
     }
   }
 
   std::span<const double> xs_, ys_;
   const std::size_t n_, chunks_;
   const AxisMap& map_;
-  std::vector<Point> points_;
+  std::vector<double> xs_mapped_, ys_mapped_;
   std::atomic<std::size_t> next_{0};                     // the first chunk nobody has claimed
   std::atomic<std::size_t> consumed_{0};                 // chunks the consumer is done with
   std::array<std::atomic<std::size_t>, SLOTS> ready_{};  // 1 + the chunk each slot holds
@@ -514,11 +533,11 @@ void for_each_mapped(std::span<const double> xs, std::span<const double> ys, std
     });
     return;
   }
-  Point mapped[BLOCK];
+  double mapped_x[BLOCK], mapped_y[BLOCK];
   for (std::size_t start = 0; start < n; start += BLOCK) {
     const std::size_t m = std::min(BLOCK, n - start);
-    map_block(xs, ys, start, m, map, mapped);
-    fn(start, mapped, m);
+    map_block(xs, ys, start, m, map, mapped_x, mapped_y);
+    fn(start, Mapped{mapped_x, mapped_y}, m);
   }
 }
 
@@ -570,8 +589,7 @@ PathNode build_line(std::span<const double> xs, std::span<const double> ys, cons
   // Reserving the most the line can need costs only address space for pages never written.
   node.path.reserve(n, n);
   RunWriter run(node.path, simplify, threshold);
-  for_each_mapped(xs, ys, n, map,
-                  [&](std::size_t, const Point* pts, std::size_t m) { run.add(pts, m); });
+  for_each_mapped(xs, ys, n, map, [&](std::size_t, Mapped pts, std::size_t m) { run.add(pts, m); });
   run.flush();
   if (node.path.points().size() < n / 2) node.path = compacted(node.path);
   if (stroke.dash && stroke.dash->size() < 2) stroke.dash.reset();
@@ -621,9 +639,10 @@ MarkersNode build_markers(std::span<const double> xs, std::span<const double> ys
   }
   const std::size_t n = std::min(xs.size(), ys.size());
   node.positions.reserve(n);
-  for_each_mapped(xs, ys, n, map, [&](std::size_t, const Point* pts, std::size_t m) {
+  for_each_mapped(xs, ys, n, map, [&](std::size_t, Mapped pts, std::size_t m) {
     for (std::size_t j = 0; j < m; ++j) {
-      if (AxisMap::usable(pts[j])) node.positions.push_back(pts[j]);
+      const Point p = pts[j];
+      if (AxisMap::usable(p)) node.positions.push_back(p);
     }
   });
   if (node.positions.size() < n / 2) node.positions.shrink_to_fit();
@@ -639,10 +658,11 @@ MarkersNode build_markers_colored(std::span<const double> xs, std::span<const do
   node.positions.reserve(n);
   std::vector<Color> kept;
   kept.reserve(n);
-  for_each_mapped(xs, ys, n, map, [&](std::size_t start, const Point* pts, std::size_t m) {
+  for_each_mapped(xs, ys, n, map, [&](std::size_t start, Mapped pts, std::size_t m) {
     for (std::size_t j = 0; j < m; ++j) {
-      if (!AxisMap::usable(pts[j])) continue;
-      node.positions.push_back(pts[j]);
+      const Point p = pts[j];
+      if (!AxisMap::usable(p)) continue;
+      node.positions.push_back(p);
       kept.push_back(colors[start + j]);
     }
   });
