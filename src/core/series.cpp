@@ -285,9 +285,8 @@ class RunWriter {
   // direction. Up to the first point that turns back or cannot be placed, the side maxima only
   // grow, so these points end the stretch only if the last of them does, and only the new
   // maxima need testing. The point that turns back or cannot be placed then takes the exact
-  // rule point by point. A batch of fewer than
-  // LANES points is padded with points that cannot be placed, which are never taken. Returns
-  // the number of points taken.
+  // rule on its own. A batch of fewer than LANES points is padded with points that cannot be
+  // placed, which are never taken. Returns the number of points taken.
   static constexpr std::size_t MIN_BATCH = 4;
 
   std::size_t take_batch(State& st, Mapped pts, std::size_t avail) {
