@@ -56,9 +56,11 @@ struct Stretch {
   double dx, dy, dd;
 };
 
+// Batches hold MIN_LANES to LANES points, a multiple of four.
 constexpr std::size_t LANES = 16;
+constexpr std::size_t MIN_LANES = 4;
 
-// A batch of LANES points measured against a stretch, with the very operations of the
+// A batch of points measured against a stretch, with the very operations of the
 // point-by-point rule, so with the same bits.
 struct BatchMeasure {
   double perp2[LANES];   // the squared sideways distance
@@ -87,14 +89,15 @@ struct LaneTypes<4> {
 };
 
 template <int W>
-[[gnu::always_inline]] inline void measure_lanes(const Stretch& st, Mapped pts, BatchMeasure& out) {
+[[gnu::always_inline]] inline void measure_lanes(const Stretch& st, Mapped pts, std::size_t lanes,
+                                                 BatchMeasure& out) {
   using V = typename LaneTypes<W>::V;
   using M = typename LaneTypes<W>::Mask;
   const double ox = st.origin.x, oy = st.origin.y, dx = st.dx, dy = st.dy, dd = st.dd;
   const V zero = {};
   V top_left = {}, top_right = {};
   M sure_all = ~M{};
-  for (std::size_t q = 0; q < LANES; q += W) {
+  for (std::size_t q = 0; q < lanes; q += W) {
     V x, y;
     std::memcpy(&x, pts.x + q, sizeof x);
     std::memcpy(&y, pts.y + q, sizeof y);
@@ -123,24 +126,24 @@ template <int W>
 }
 
 #if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
-__attribute__((target("avx2"))) void measure_avx2(const Stretch& st, Mapped pts,
+__attribute__((target("avx2"))) void measure_avx2(const Stretch& st, Mapped pts, std::size_t lanes,
                                                   BatchMeasure& out) {
-  measure_lanes<4>(st, pts, out);
+  measure_lanes<4>(st, pts, lanes, out);
 }
-void measure_sse2(const Stretch& st, Mapped pts, BatchMeasure& out) {
-  measure_lanes<2>(st, pts, out);
+void measure_sse2(const Stretch& st, Mapped pts, std::size_t lanes, BatchMeasure& out) {
+  measure_lanes<2>(st, pts, lanes, out);
 }
-void measure(const Stretch& st, Mapped pts, BatchMeasure& out) {
+void measure(const Stretch& st, Mapped pts, std::size_t lanes, BatchMeasure& out) {
   static const bool avx2 = __builtin_cpu_supports("avx2");
   if (avx2) {
-    measure_avx2(st, pts, out);
+    measure_avx2(st, pts, lanes, out);
   } else {
-    measure_sse2(st, pts, out);
+    measure_sse2(st, pts, lanes, out);
   }
 }
 #else
-void measure(const Stretch& st, Mapped pts, BatchMeasure& out) {
-  measure_lanes<2>(st, pts, out);
+void measure(const Stretch& st, Mapped pts, std::size_t lanes, BatchMeasure& out) {
+  measure_lanes<2>(st, pts, lanes, out);
 }
 #endif
 
@@ -191,6 +194,7 @@ class RunWriter {
     bool has_dir = false;
     // The running maxima of the squared sideways distance on either side.
     double max_left = 0, max_right = 0;
+    std::size_t lanes = LANES;  // points per batch
   };
 
   void flush(State& st) {
@@ -207,8 +211,8 @@ class RunWriter {
     State st = st_;
     std::size_t j = 0;
     while (j < m) {
-      if (st.count > 0 && st.has_dir && m - j >= MIN_BATCH) {
-        j += take_batch(st, pts + j, std::min(m - j, LANES));
+      if (st.count > 0 && st.has_dir && m - j >= MIN_LANES) {
+        j += take_batch(st, pts + j, m - j);
       } else {
         step(st, pts[j]);
         ++j;
@@ -281,26 +285,27 @@ class RunWriter {
     st.prev = p;
   }
 
-  // Inside a stretch, up to LANES points are measured together against its origin and
+  // Inside a stretch, a batch of points is measured together against its origin and
   // direction. Up to the first point that turns back or cannot be placed, the side maxima only
   // grow, so these points end the stretch only if the last of them does, and only the new
   // maxima need testing. The point that turns back or cannot be placed then takes the exact
-  // rule on its own. A batch of fewer than LANES points is padded with points that cannot be
-  // placed, which are never taken. Returns the number of points taken.
-  static constexpr std::size_t MIN_BATCH = 4;
-
+  // rule on its own. A batch that runs past the `avail` points left is padded with points that
+  // cannot be placed, which are never taken. Batches halve while stretches end early in them
+  // (a noisy line turns at nearly every point) and double again while stretches outlast them.
+  // Returns the number of points taken.
   std::size_t take_batch(State& st, Mapped pts, std::size_t avail) {
+    const std::size_t lanes = st.lanes;
     double padded_x[LANES], padded_y[LANES];
-    if (avail < LANES) {
+    if (avail < lanes) {
       std::copy(pts.x, pts.x + avail, padded_x);
       std::copy(pts.y, pts.y + avail, padded_y);
-      std::fill(padded_x + avail, padded_x + LANES, NAN);
-      std::fill(padded_y + avail, padded_y + LANES, NAN);
+      std::fill(padded_x + avail, padded_x + lanes, NAN);
+      std::fill(padded_y + avail, padded_y + lanes, NAN);
       pts = {padded_x, padded_y};
     }
     BatchMeasure bm;
-    measure(Stretch{st.origin, st.dx, st.dy, st.dd}, pts, bm);
-    std::size_t n = LANES;
+    measure(Stretch{st.origin, st.dx, st.dy, st.dd}, pts, lanes, bm);
+    std::size_t n = lanes;
     if (!bm.all_sure) {
       n = 0;
       while (bm.sure[n] != 0) ++n;
@@ -319,12 +324,24 @@ class RunWriter {
         st.count += n;
         st.prev = pts[n - 1];
       } else {
-        return end_stretch_in(st, pts, bm);
+        n = end_stretch_in(st, pts, bm);
+        resize_batches(st, n, lanes);
+        return n;
       }
+    }
+    if (n == lanes) {
+      st.lanes = std::min(LANES, 2 * lanes);
+      return n;
     }
     if (n >= avail) return avail;
     step(st, pts[n]);
+    resize_batches(st, n + 1, lanes);
     return n + 1;
+  }
+
+  // After a batch of `lanes` points took `taken` of them, the last ending the stretch or run.
+  static void resize_batches(State& st, std::size_t taken, std::size_t lanes) {
+    if (taken * 4 <= lanes) st.lanes = std::max(MIN_LANES, lanes / 2);
   }
 
   // The batch ends the stretch at one of its sure points: the first whose running maxima stray.
