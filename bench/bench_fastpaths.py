@@ -40,6 +40,11 @@ def main():
     peer_smooth = best_time(lambda: numpy_map(xs, smooth))
     report("add_line_xform 1e6, log x, simplified, smooth", best_time(lambda: line(smooth)),
            peer_smooth, "numpy")
+    # White noise keeps nearly every point: the simplifier's worst case.
+    noise = rng.normal(0, 1, N)
+    peer_noise = best_time(lambda: numpy_map(xs, noise))
+    report("add_line_xform 1e6, log x, simplified, noise", best_time(lambda: line(noise)),
+           peer_noise, "numpy")
     report("add_markers_xform 1e6, log x", best_time(markers), peer, "numpy")
 
     # Reference: the heatmap path on a megapixel field against NumPy's normalise-and-index.
