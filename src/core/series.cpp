@@ -112,8 +112,11 @@ template <int W>
     std::memcpy(out.perp2 + q, &perp2, sizeof perp2);
     std::memcpy(out.across + q, &c, sizeof c);
     std::memcpy(out.sure + q, &sure, sizeof sure);
-    top_left = (left & (perp2 > top_left)) ? perp2 : top_left;
-    top_right = (~left & (perp2 > top_right)) ? perp2 : top_right;
+    // Distances are never NaN or negative, so masking one to +0 takes it out of the maximum.
+    const V on_left = reinterpret_cast<V>(reinterpret_cast<M>(perp2) & left);
+    const V on_right = reinterpret_cast<V>(reinterpret_cast<M>(perp2) & ~left);
+    top_left = on_left > top_left ? on_left : top_left;
+    top_right = on_right > top_right ? on_right : top_right;
     sure_all &= sure;
   }
   std::int64_t all = sure_all[0];
