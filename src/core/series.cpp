@@ -296,7 +296,7 @@ class RunWriter {
   // cannot be placed, which are never taken. Batches halve while stretches end early in them
   // (a noisy line turns at nearly every point) and double again while stretches outlast them.
   // Returns the number of points taken.
-  std::size_t take_batch(State& st, Mapped pts, std::size_t avail) {
+  [[gnu::always_inline]] std::size_t take_batch(State& st, Mapped pts, std::size_t avail) {
     const std::size_t lanes = st.lanes;
     double padded_x[LANES], padded_y[LANES];
     if (avail < lanes) {
@@ -312,11 +312,14 @@ class RunWriter {
     if (!bm.all_sure) {
       n = 0;
       while (bm.sure[n] != 0) ++n;
-      bm.top_left = bm.top_right = 0.0;
+      double top_left = 0.0, top_right = 0.0;
       for (std::size_t q = 0; q < n; ++q) {
-        double& top = bm.left(q) ? bm.top_left : bm.top_right;
-        top = std::max(top, bm.perp2[q]);
+        const bool left = bm.left(q);
+        top_left = std::max(top_left, left ? bm.perp2[q] : 0.0);
+        top_right = std::max(top_right, left ? 0.0 : bm.perp2[q]);
       }
+      bm.top_left = top_left;
+      bm.top_right = top_right;
     }
     if (n > 0) {
       const double max_left = std::max(st.max_left, bm.top_left);
