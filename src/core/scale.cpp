@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/errors.h"
+#include "core/simd.h"
 
 namespace corvane {
 
@@ -139,11 +140,6 @@ double scale_log10(double v) {
 // for such processors is chosen when the module loads. AVX2 alone brings no fused
 // multiply-add, and contraction is off for this file, so both copies give the same bits as
 // the single-value path.
-#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
-#define VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define VECTOR_CLONES
-#endif
 
 namespace {
 

@@ -14,12 +14,7 @@
 
 #include "core/markers.h"
 #include "core/pool.h"
-
-#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
-#define VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define VECTOR_CLONES
-#endif
+#include "core/simd.h"
 
 namespace corvane {
 
@@ -128,7 +123,7 @@ template <int W>
   }
 }
 
-#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
+#if CORVANE_AVX2_DISPATCH
 __attribute__((target("avx2"))) void measure_avx2(const Stretch& st, Mapped pts, std::size_t lanes,
                                                   BatchMeasure& out) {
   measure_lanes<4>(st, pts, lanes, out);

@@ -106,18 +106,6 @@ struct GlyphKeyHash {
   }
 };
 
-struct FaceKey {
-  const void* buffer;
-  std::uint32_t index;
-  friend bool operator==(const FaceKey&, const FaceKey&) = default;
-};
-
-struct FaceKeyHash {
-  std::size_t operator()(const FaceKey& k) const noexcept {
-    return NodeHash()(k.buffer) ^ (std::size_t{k.index} * 0x9E3779B97F4A7C15u);
-  }
-};
-
 // Device rows and columns a box in page units can reach under `t`, with a margin for the
 // anti-aliased edge and for the narrower precision the rasterizer maps points with.
 bool may_touch(const Canvas& canvas, const AffineMatrix& t, double x0, double y0, double x1,
@@ -145,11 +133,11 @@ bool may_touch(const Canvas& canvas, const AffineMatrix& t, double x0, double y0
 // ----------------------------------------------------------------------------
 
 struct GlyphCache {
-  std::unordered_map<FaceKey, std::shared_ptr<const text::HbFace>, FaceKeyHash> faces;
+  std::unordered_map<text::FaceKey, std::shared_ptr<const text::HbFace>, text::FaceKeyHash> faces;
   std::unordered_map<GlyphKey, GlyphOutline, GlyphKeyHash> outlines;
 
   const text::HbFace& face(const FontData& font) {
-    const FaceKey key{font.data.get(), font.index};
+    const text::FaceKey key{font.data.get(), font.index};
     auto it = faces.find(key);
     if (it == faces.end()) {
       std::shared_ptr<const text::HbFace> parsed = text::hb_face_for(font);

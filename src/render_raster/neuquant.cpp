@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "core/simd.h"
 #include "render_raster/neuquant_p.h"
 
 namespace corvane::raster {
@@ -36,11 +37,6 @@ constexpr int PRIMES[4] = {499, 491, 487, 503};
 // they run eight lanes at a time and absolute values and 32-bit minima are single
 // instructions, which more than halves their time; a second copy for such processors is
 // chosen when the module loads. Integer arithmetic gives the same results either way.
-#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
-#define VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define VECTOR_CLONES
-#endif
 
 class Network {
  public:

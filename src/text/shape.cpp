@@ -24,16 +24,6 @@ namespace {
 // reused while cached. Flushed whole when full, which keeps memory flat whatever passes through.
 constexpr std::size_t FACE_CACHE_LIMIT = 64;
 std::mutex FACE_CACHE_LOCK;
-struct FaceKey {
-  const void* buffer;
-  std::uint32_t index;
-  friend bool operator==(const FaceKey&, const FaceKey&) = default;
-};
-struct FaceKeyHash {
-  std::size_t operator()(const FaceKey& k) const noexcept {
-    return std::hash<const void*>()(k.buffer) ^ (std::size_t{k.index} * 0x9E3779B97F4A7C15u);
-  }
-};
 std::unordered_map<FaceKey, std::shared_ptr<const HbFace>, FaceKeyHash> FACE_CACHE;
 
 }  // namespace

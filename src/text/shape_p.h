@@ -3,6 +3,8 @@
 
 #include <hb.h>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "core/scene.h"
@@ -21,6 +23,19 @@ struct HbFace {
   HbFace(const HbFace&) = delete;
   HbFace& operator=(const HbFace&) = delete;
   ~HbFace();
+};
+
+/// A face of one shared byte buffer, by buffer identity and face index (the key of face caches).
+struct FaceKey {
+  const void* buffer;
+  std::uint32_t index;
+  friend bool operator==(const FaceKey&, const FaceKey&) = default;
+};
+
+struct FaceKeyHash {
+  std::size_t operator()(const FaceKey& k) const noexcept {
+    return std::hash<const void*>()(k.buffer) ^ (std::size_t{k.index} * 0x9E3779B97F4A7C15u);
+  }
 };
 
 /// Parses `font` afresh; null when the bytes are not a usable font.
