@@ -39,11 +39,15 @@ test-cpp: build
 	@cmake --build $(CPP_BUILD) --target corvane_cpp_tests > $(CPP_BUILD)/build.log 2>&1 || \
 	  { cat $(CPP_BUILD)/build.log; exit 1; }
 	@$(CPP_BUILD)/tests/cpp/corvane_cpp_tests --gtest_brief=1
+	@ctest --test-dir $(CPP_BUILD) -L boundaries --output-on-failure > $(CPP_BUILD)/boundaries.log 2>&1 || \
+	  { cat $(CPP_BUILD)/boundaries.log; exit 1; }
+	@echo "component boundaries: $$(grep -E '^[0-9]+% tests passed' $(CPP_BUILD)/boundaries.log)"
 
 test-py: build
 	$(VPY) -m pytest -q $(PYTEST_ARGS)
 
-# C++ unit tests first, so the run ends with pytest's closing line.
+# C++ unit tests and the component boundary probes first, so the run ends with pytest's
+# closing line.
 test: test-cpp test-py
 
 gallery: build

@@ -1,7 +1,7 @@
 // Lookup in the compiled-in colormap and palette registry.
 #include <algorithm>
 
-#include "color/registry_p.h"
+#include "registry_p.h"
 
 namespace corvane::color {
 

@@ -5,11 +5,12 @@
 #include <cmath>
 #include <memory>
 
+#include "codec/png_encode.h"
 #include "core/errors.h"
 #include "core/pool.h"
-#include "render_raster/neuquant_p.h"
-#include "render_raster/png_encode.h"
 #include "render_raster/raster.h"
+
+#include "neuquant_p.h"
 
 namespace corvane::raster {
 
@@ -200,14 +201,11 @@ std::vector<std::uint8_t> scenes_to_apng(const std::vector<const Scene*>& scenes
   std::vector<const std::uint8_t*> pixels;
   pixels.reserve(frames.size());
   for (std::size_t k = 0; k < frames.size(); ++k) {
-    if (auto message =
-            png::check_frame_len(frames[k].pixels.size(), stride, width, height, true, k)) {
-      throw_value_error(*message);
-    }
+    codec::check_frame_len(frames[k].pixels.size(), stride, width, height, true, k);
     pixels.push_back(frames[k].pixels.data());
   }
-  return png::encode_apng(pixels, width, height, png::ppm_from_dpi(dpi), delay_num, delay_den,
-                          infinite ? 0 : 1);
+  return codec::encode_apng(pixels, width, height, codec::ppm_from_dpi(dpi), delay_num, delay_den,
+                            infinite ? 0 : 1);
 }
 
 }  // namespace corvane::raster

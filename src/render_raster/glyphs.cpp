@@ -1,97 +1,16 @@
-// Glyph outlines from HarfBuzz, kept per task in font units, and the text drawing routine.
-#include "render_raster/glyphs.h"
-
-#include <hb.h>
+// Glyph outlines kept per task in font units, and the text drawing routine.
+#include "glyphs_p.h"
 
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
 
 #include "core/errors.h"
-#include "text/shape_p.h"
+#include "text/outline.h"
 
 namespace corvane::raster {
 
 namespace {
-
-// ----------------------------------------------------------------------------
-// Outline recording
-// ----------------------------------------------------------------------------
-
-// One glyph in font units, as the font delivered it; replayed through a `GlyphPen` at each use
-// so that every occurrence maps its points exactly as if it had been read afresh.
-struct GlyphOutline {
-  std::vector<PathVerb> verbs;
-  std::vector<float> xy;
-  bool present = false;  ///< the face has an outline for the glyph
-  float x_lo = 0, x_hi = 0, y_lo = 0, y_hi = 0;
-};
-
-void push_point(GlyphOutline& g, float x, float y) {
-  g.xy.push_back(x);
-  g.xy.push_back(y);
-}
-
-void on_move(hb_draw_funcs_t*, void* data, hb_draw_state_t*, float x, float y, void*) {
-  auto& g = *static_cast<GlyphOutline*>(data);
-  g.verbs.push_back(PathVerb::MoveTo);
-  push_point(g, x, y);
-}
-void on_line(hb_draw_funcs_t*, void* data, hb_draw_state_t*, float x, float y, void*) {
-  auto& g = *static_cast<GlyphOutline*>(data);
-  g.verbs.push_back(PathVerb::LineTo);
-  push_point(g, x, y);
-}
-void on_quad(hb_draw_funcs_t*, void* data, hb_draw_state_t*, float cx, float cy, float x, float y,
-             void*) {
-  auto& g = *static_cast<GlyphOutline*>(data);
-  g.verbs.push_back(PathVerb::QuadTo);
-  push_point(g, cx, cy);
-  push_point(g, x, y);
-}
-void on_cubic(hb_draw_funcs_t*, void* data, hb_draw_state_t*, float c1x, float c1y, float c2x,
-              float c2y, float x, float y, void*) {
-  auto& g = *static_cast<GlyphOutline*>(data);
-  g.verbs.push_back(PathVerb::CubicTo);
-  push_point(g, c1x, c1y);
-  push_point(g, c2x, c2y);
-  push_point(g, x, y);
-}
-void on_close(hb_draw_funcs_t*, void* data, hb_draw_state_t*, void*) {
-  static_cast<GlyphOutline*>(data)->verbs.push_back(PathVerb::ClosePath);
-}
-
-hb_draw_funcs_t* draw_funcs() {
-  static hb_draw_funcs_t* funcs = [] {
-    hb_draw_funcs_t* f = hb_draw_funcs_create();
-    hb_draw_funcs_set_move_to_func(f, on_move, nullptr, nullptr);
-    hb_draw_funcs_set_line_to_func(f, on_line, nullptr, nullptr);
-    hb_draw_funcs_set_quadratic_to_func(f, on_quad, nullptr, nullptr);
-    hb_draw_funcs_set_cubic_to_func(f, on_cubic, nullptr, nullptr);
-    hb_draw_funcs_set_close_path_func(f, on_close, nullptr, nullptr);
-    hb_draw_funcs_make_immutable(f);
-    return f;
-  }();
-  return funcs;
-}
-
-GlyphOutline read_outline(const text::HbFace& face, std::uint16_t glyph_id) {
-  GlyphOutline g;
-  if (glyph_id >= hb_face_get_glyph_count(face.face)) return g;
-  // The face's font is at one unit per em unit, unhinted, at the default variation location.
-  hb_font_get_glyph_shape(face.font, glyph_id, draw_funcs(), &g);
-  if (g.xy.empty()) return g;
-  g.present = true;
-  g.x_lo = g.x_hi = g.xy[0];
-  g.y_lo = g.y_hi = g.xy[1];
-  for (std::size_t i = 0; i < g.xy.size(); i += 2) {
-    g.x_lo = std::min(g.x_lo, g.xy[i]);
-    g.x_hi = std::max(g.x_hi, g.xy[i]);
-    g.y_lo = std::min(g.y_lo, g.xy[i + 1]);
-    g.y_hi = std::max(g.y_hi, g.xy[i + 1]);
-  }
-  return g;
-}
 
 struct GlyphKey {
   const void* buffer;
@@ -132,26 +51,28 @@ bool may_touch(const Canvas& canvas, const AffineMatrix& t, double x0, double y0
 // Glyph cache
 // ----------------------------------------------------------------------------
 
+// One glyph in font units, as the font delivered it, is replayed through a `GlyphPen` at each
+// use, so that every occurrence maps its points exactly as if it had been read afresh.
 struct GlyphCache {
-  std::unordered_map<text::FaceKey, std::shared_ptr<const text::HbFace>, text::FaceKeyHash> faces;
-  std::unordered_map<GlyphKey, GlyphOutline, GlyphKeyHash> outlines;
+  std::unordered_map<text::FaceKey, text::OutlineFace, text::FaceKeyHash> faces;
+  std::unordered_map<GlyphKey, text::GlyphOutline, GlyphKeyHash> outlines;
 
-  const text::HbFace& face(const FontData& font) {
+  const text::OutlineFace& face(const FontData& font) {
     const text::FaceKey key{font.data.get(), font.index};
     auto it = faces.find(key);
     if (it == faces.end()) {
-      std::shared_ptr<const text::HbFace> parsed = text::hb_face_for(font);
-      if (!parsed || parsed->upem == 0) throw_internal_error("glyph run has unreadable font data");
+      text::OutlineFace parsed(font);
+      if (parsed.units_per_em() == 0) throw_internal_error("glyph run has unreadable font data");
       it = faces.emplace(key, std::move(parsed)).first;
     }
-    return *it->second;
+    return it->second;
   }
 
-  const GlyphOutline& outline(const FontData& font, const text::HbFace& face,
-                              std::uint16_t glyph_id) {
+  const text::GlyphOutline& outline(const FontData& font, const text::OutlineFace& face,
+                                    std::uint16_t glyph_id) {
     const GlyphKey key{font.data.get(), font.index, glyph_id};
     auto it = outlines.find(key);
-    if (it == outlines.end()) it = outlines.emplace(key, read_outline(face, glyph_id)).first;
+    if (it == outlines.end()) it = outlines.emplace(key, face.outline(glyph_id)).first;
     return it->second;
   }
 };
@@ -169,10 +90,10 @@ void draw_text(Painter& painter, const Canvas& canvas, const TextNode& node,
   const float node_y = static_cast<float>(node.y);
   for (const GlyphRun& run : node.runs) {
     if (run.glyphs.empty()) continue;
-    const text::HbFace& face = cache.face(run.font);
-    const double scale = static_cast<double>(run.size) / face.upem;
+    const text::OutlineFace& face = cache.face(run.font);
+    const double scale = static_cast<double>(run.size) / face.units_per_em();
     for (const PositionedGlyph& glyph : run.glyphs) {
-      const GlyphOutline& g = cache.outline(run.font, face, glyph.glyph_id);
+      const text::GlyphOutline& g = cache.outline(run.font, face, glyph.glyph_id);
       if (!g.present) continue;
       const float ox = node_x + glyph.x;
       const float oy = node_y + glyph.y;

@@ -1,5 +1,5 @@
 // Images on the raster: drawing size, premultiplied resampled pixels, nearest-neighbour spans.
-#include "render_raster/image_draw.h"
+#include "image_draw_p.h"
 
 #include <agg_pixfmt_rgba.h>
 

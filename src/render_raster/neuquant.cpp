@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "core/simd.h"
-#include "render_raster/neuquant_p.h"
+
+#include "neuquant_p.h"
 
 namespace corvane::raster {
 

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "render_raster/raster_p.h"
+#include "raster_p.h"
 
 // ----------------------------------------------------------------------------
 // Cell sorting

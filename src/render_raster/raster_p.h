@@ -14,7 +14,8 @@
 #include <agg_scanline_p.h>
 
 #include "core/scene.h"
-#include "render_raster/render_cache.h"
+
+#include "render_cache_p.h"
 
 namespace agg {
 /// Sorts one row of cells by x. Replaces the rasterizer's pointer quicksort: the x values are

@@ -1,12 +1,13 @@
 // The render cache's stamps and images, built once before the bands of a render start.
-#include "render_raster/render_cache.h"
+#include "render_cache_p.h"
 
 #include <random>
 
 #include "core/pool.h"
-#include "render_raster/image_draw.h"
-#include "render_raster/raster_p.h"
-#include "render_raster/stamp.h"
+
+#include "image_draw_p.h"
+#include "raster_p.h"
+#include "stamp_p.h"
 
 namespace corvane::raster {
 

@@ -6,14 +6,15 @@
 #include <cmath>
 #include <limits>
 
+#include "codec/png_encode.h"
 #include "core/errors.h"
 #include "core/pool.h"
-#include "render_raster/glyphs.h"
-#include "render_raster/image_draw.h"
-#include "render_raster/png_encode.h"
 #include "render_raster/raster.h"
-#include "render_raster/raster_p.h"
-#include "render_raster/stamp.h"
+
+#include "glyphs_p.h"
+#include "image_draw_p.h"
+#include "raster_p.h"
+#include "stamp_p.h"
 
 namespace corvane::raster {
 
@@ -344,12 +345,9 @@ std::vector<std::uint8_t> to_png(const Scene& scene, double dpi, bool transparen
   Pixmap& pixmap = std::get<Pixmap>(rendered);
   if (transparent) unpremultiply(pixmap.pixels);
   const std::size_t stride = static_cast<std::size_t>(pixmap.width) * 4;
-  if (auto message = png::check_frame_len(pixmap.pixels.size(), stride, pixmap.width, pixmap.height,
-                                          false, 0)) {
-    throw_value_error(*message);
-  }
-  return png::encode_png(pixmap.pixels.data(), pixmap.pixels.size(), pixmap.width, pixmap.height,
-                         png::ppm_from_dpi(dpi));
+  codec::check_frame_len(pixmap.pixels.size(), stride, pixmap.width, pixmap.height, false, 0);
+  return codec::encode_png(pixmap.pixels.data(), pixmap.pixels.size(), pixmap.width, pixmap.height,
+                           codec::ppm_from_dpi(dpi));
 }
 
 }  // namespace corvane::raster

@@ -1,5 +1,5 @@
 // Marker stamps: tile building, the integer tile compositor and the markers drawing routine.
-#include "render_raster/stamp.h"
+#include "stamp_p.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 // Standard base64 (A-Z, a-z, 0-9, +, /) with "=" padding.
-#include "render_svg/svg_writer_p.h"
+#include "svg_writer_p.h"
 
 namespace corvane::svg {
 

@@ -2,10 +2,11 @@
 #include <cmath>
 #include <vector>
 
+#include "codec/png_encode.h"
 #include "core/format.h"
 #include "core/image_resolution.h"
-#include "render_raster/png_encode.h"
-#include "render_svg/svg_writer_p.h"
+
+#include "svg_writer_p.h"
 
 namespace corvane::svg {
 
@@ -23,7 +24,7 @@ void write_image(SvgWriter& writer, const ImageNode& node) {
   const std::uint8_t* pixels = image.rgba ? image.rgba->data() : nullptr;
   const std::size_t len = image.rgba ? image.rgba->size() : 0;
   const std::vector<std::uint8_t> png =
-      png::encode_png(pixels, len, image.width, image.height, std::nullopt);
+      codec::encode_png(pixels, len, image.width, image.height, std::nullopt);
 
   std::string& out = writer.body;
   out += "<image x=\"";

@@ -4,7 +4,8 @@
 
 #include "core/format.h"
 #include "render_svg/svg.h"
-#include "render_svg/svg_writer_p.h"
+
+#include "svg_writer_p.h"
 
 namespace corvane {
 

@@ -15,7 +15,7 @@
 #include <memory>
 #include <system_error>
 
-#include "text/fonts_p.h"
+#include "fonts_p.h"
 
 namespace corvane::text {
 

@@ -5,8 +5,9 @@
 #include <unordered_map>
 
 #include "core/errors.h"
-#include "text/shape_p.h"
 #include "text/text.h"
+
+#include "shape_p.h"
 
 namespace corvane::text {
 

@@ -4,8 +4,9 @@
 
 #include "core/errors.h"
 #include "core/format.h"
-#include "text/fonts_p.h"
 #include "text/text.h"
+
+#include "fonts_p.h"
 
 namespace corvane::text {
 

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "core/scene.h"
+#include "text/outline.h"
 
 namespace corvane::text {
 
@@ -23,19 +24,6 @@ struct HbFace {
   HbFace(const HbFace&) = delete;
   HbFace& operator=(const HbFace&) = delete;
   ~HbFace();
-};
-
-/// A face of one shared byte buffer, by buffer identity and face index (the key of face caches).
-struct FaceKey {
-  const void* buffer;
-  std::uint32_t index;
-  friend bool operator==(const FaceKey&, const FaceKey&) = default;
-};
-
-struct FaceKeyHash {
-  std::size_t operator()(const FaceKey& k) const noexcept {
-    return std::hash<const void*>()(k.buffer) ^ (std::size_t{k.index} * 0x9E3779B97F4A7C15u);
-  }
 };
 
 /// Parses `font` afresh; null when the bytes are not a usable font.

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "render_raster/neuquant_p.h"
+#include "neuquant_p.h"
 
 namespace corvane::raster {
 namespace {

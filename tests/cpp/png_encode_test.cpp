@@ -5,13 +5,15 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "render_raster/png_encode.h"
+#include "codec/png_encode.h"
+#include "core/errors.h"
 
-namespace corvane::png {
+namespace corvane::codec {
 namespace {
 
 std::vector<std::uint8_t> inflate_all(const std::vector<std::uint8_t>& z, std::size_t expected) {
@@ -180,18 +182,37 @@ TEST(png_encode_test, single_image_chunk_order) {
   EXPECT_EQ(ppm_from_dpi(200), 7874u);
 }
 
+// The kind and message of the error `call` throws; an empty message when it throws none.
+template <typename Call>
+std::pair<ErrorKind, std::string> error_of(Call call) {
+  try {
+    call();
+  } catch (const Error& e) {
+    return {e.kind(), e.what()};
+  }
+  return {ErrorKind::Internal, ""};
+}
+
 TEST(png_encode_test, bad_sizes_are_reported) {
   const std::vector<std::uint8_t> px(16, 0);
   EXPECT_THROW(encode_png(px.data(), px.size(), 0, 0, std::nullopt), std::exception);
   EXPECT_THROW(encode_png(px.data(), px.size() - 1, 2, 2, std::nullopt), std::exception);
-  EXPECT_EQ(*check_frame_len(39999, 400, 100, 100, true, 1),
-            "frame 1 is 39999 bytes, expected 40000 for 100 x 100");
-  EXPECT_EQ(*check_frame_len(3, 4, 1, 1, false, 0),
-            "pixel buffer is 3 bytes, expected 4 for 1 x 1");
-  EXPECT_FALSE(check_frame_len(4, 4, 1, 1, false, 0));
+  // The encoder's own check names the part of the file it could not write.
+  EXPECT_EQ(error_of([&] { encode_png(px.data(), px.size() - 1, 2, 2, std::nullopt); }),
+            (std::pair{ErrorKind::Internal,
+                       std::string("png data: pixel buffer is 15 bytes, expected 16 for 2 x 2")}));
+  EXPECT_EQ(error_of([] { check_frame_len(39999, 400, 100, 100, true, 1); }),
+            (std::pair{ErrorKind::Value,
+                       std::string("frame 1 is 39999 bytes, expected 40000 for 100 x 100")}));
+  EXPECT_EQ(
+      error_of([] { check_frame_len(3, 4, 1, 1, false, 0); }),
+      (std::pair{ErrorKind::Value, std::string("pixel buffer is 3 bytes, expected 4 for 1 x 1")}));
+  EXPECT_NO_THROW(check_frame_len(4, 4, 1, 1, false, 0));
   // stride × height = 2^64 must not wrap to 0 and accept an empty buffer.
-  EXPECT_EQ(*check_frame_len(0, std::size_t{1} << 62, 1, 4, false, 0),
-            "pixel buffer is 0 bytes, expected 18446744073709551616 for 1 x 4");
+  EXPECT_EQ(
+      error_of([] { check_frame_len(0, std::size_t{1} << 62, 1, 4, false, 0); }),
+      (std::pair{ErrorKind::Value,
+                 std::string("pixel buffer is 0 bytes, expected 18446744073709551616 for 1 x 4")}));
 }
 
 TEST(png_encode_test, apng_sequence_numbers) {
@@ -217,4 +238,4 @@ TEST(png_encode_test, apng_sequence_numbers) {
 }
 
 }  // namespace
-}  // namespace corvane::png
+}  // namespace corvane::codec

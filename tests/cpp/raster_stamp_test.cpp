@@ -10,11 +10,12 @@
 #include "core/errors.h"
 #include "core/markers.h"
 #include "core/pool.h"
-#include "raster_test_util.h"
-#include "render_raster/image_draw.h"
 #include "render_raster/raster.h"
-#include "render_raster/stamp.h"
 #include "text/text.h"
+
+#include "image_draw_p.h"
+#include "raster_test_util.h"
+#include "stamp_p.h"
 
 using namespace corvane;
 using raster::Canvas;

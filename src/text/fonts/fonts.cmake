@@ -42,7 +42,7 @@ file(CONFIGURE OUTPUT ${CORVANE_FONT_SOURCE} CONTENT [=[
 #include <cstdint>
 #include <span>
 
-#include "text/fonts_p.h"
+#include "fonts_p.h"
 
 __asm__(
     ".section .rodata\n"
@@ -74,4 +74,6 @@ std::span<const std::uint8_t> builtin_font_bytes(BuiltinFont face) {
 
 }  // namespace corvane::text
 ]=] @ONLY)
-set_source_files_properties(${CORVANE_FONT_SOURCE} PROPERTIES OBJECT_DEPENDS "${font_files}")
+# Generated outside src/text, it reaches the component's private header through its directory.
+set_source_files_properties(${CORVANE_FONT_SOURCE} PROPERTIES OBJECT_DEPENDS "${font_files}"
+                            INCLUDE_DIRECTORIES ${CMAKE_CURRENT_SOURCE_DIR})

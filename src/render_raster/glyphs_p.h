@@ -2,7 +2,8 @@
 #pragma once
 
 #include "core/scene.h"
-#include "render_raster/raster_p.h"
+
+#include "raster_p.h"
 
 namespace corvane::raster {
 

@@ -5,7 +5,8 @@
 
 #include "core/image_resolution.h"
 #include "core/scene.h"
-#include "render_raster/raster_p.h"
+
+#include "raster_p.h"
 
 namespace corvane::raster {
 

@@ -1,5 +1,5 @@
 // PNG encoding: chunk writer, adaptive row filters and the piecewise parallel deflate.
-#include "render_raster/png_encode.h"
+#include "codec/png_encode.h"
 
 #include <zlib.h>
 
@@ -7,11 +7,14 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "core/errors.h"
 #include "core/pool.h"
 
-namespace corvane::png {
+namespace corvane::codec {
 
 namespace {
 
@@ -277,7 +280,10 @@ std::uint32_t ppm_from_dpi(double dpi) {
   return static_cast<std::uint32_t>(ppm);
 }
 
-std::optional<std::string> check_frame_len(std::size_t len, std::size_t stride, std::uint32_t width,
+namespace {
+
+// The message of `check_frame_len`, or nothing when the length is right.
+std::optional<std::string> frame_len_error(std::size_t len, std::size_t stride, std::uint32_t width,
                                            std::uint32_t height, bool is_frame, std::size_t index) {
   // Computed wide: a huge stride × height must not wrap around to a matching length.
   const unsigned __int128 expected = static_cast<unsigned __int128>(stride) * height;
@@ -289,6 +295,15 @@ std::optional<std::string> check_frame_len(std::size_t len, std::size_t stride, 
   const std::string label = is_frame ? "frame " + std::to_string(index) : "pixel buffer";
   return label + " is " + std::to_string(len) + " bytes, expected " + digits + " for " +
          std::to_string(width) + " x " + std::to_string(height);
+}
+
+}  // namespace
+
+void check_frame_len(std::size_t len, std::size_t stride, std::uint32_t width, std::uint32_t height,
+                     bool is_frame, std::size_t index) {
+  if (auto message = frame_len_error(len, stride, width, height, is_frame, index)) {
+    throw_value_error(std::move(*message));
+  }
 }
 
 // ----------------------------------------------------------------------------
@@ -329,7 +344,7 @@ std::vector<std::uint8_t> encode_png(const std::uint8_t* rgba, std::size_t rgba_
                          std::to_string(height));
   }
   const std::size_t stride = static_cast<std::size_t>(width) * 4;
-  if (auto message = check_frame_len(rgba_len, stride, width, height, false, 0)) {
+  if (auto message = frame_len_error(rgba_len, stride, width, height, false, 0)) {
     throw_internal_error("png data: " + *message);
   }
   std::vector<std::uint8_t> z = frame_zlib(rgba, stride, height);
@@ -383,4 +398,4 @@ std::vector<std::uint8_t> encode_apng(const std::vector<const std::uint8_t*>& fr
   return out;
 }
 
-}  // namespace corvane::png
+}  // namespace corvane::codec

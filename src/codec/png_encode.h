@@ -4,10 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <vector>
 
-namespace corvane::png {
+namespace corvane::codec {
 
 /// Appends a chunk: length, type, data and the CRC-32 of type and data.
 void write_chunk(std::vector<std::uint8_t>& out, const char (&type)[5], const std::uint8_t* data,
@@ -23,10 +22,11 @@ void write_fctl(std::vector<std::uint8_t>& out, std::uint32_t sequence, std::uin
 /// Pixels per metre for a resolution in dots per inch: round(dpi / 0.0254), clamped to u32.
 std::uint32_t ppm_from_dpi(double dpi);
 
-/// The message for a pixel buffer of the wrong length, or nothing when len = stride × height.
-/// Frames of an animation are labelled "frame <index>", a single image "pixel buffer".
-std::optional<std::string> check_frame_len(std::size_t len, std::size_t stride, std::uint32_t width,
-                                           std::uint32_t height, bool is_frame, std::size_t index);
+/// Throws a value error unless len = stride × height: "<label> is <len> bytes, expected
+/// <stride × height> for <width> x <height>", where the label of an animation frame is
+/// "frame <index>" and that of a single image "pixel buffer".
+void check_frame_len(std::size_t len, std::size_t stride, std::uint32_t width, std::uint32_t height,
+                     bool is_frame, std::size_t index);
 
 /// The complete zlib stream of the filtered rows of one RGBA frame.
 std::vector<std::uint8_t> frame_zlib(const std::uint8_t* pixels, std::size_t stride,
@@ -34,7 +34,7 @@ std::vector<std::uint8_t> frame_zlib(const std::uint8_t* pixels, std::size_t str
 
 /// A PNG file of straight-alpha RGBA8 pixels: signature, IHDR, pHYs (only when `ppm` is given),
 /// one IDAT, IEND. `rgba_len` must be width × height × 4 and both sizes non-zero; otherwise an
-/// internal error "png header: ..." or "png data: ..." is thrown.
+/// internal error "png header: ..." or "png data: <the check_frame_len message>" is thrown.
 std::vector<std::uint8_t> encode_png(const std::uint8_t* rgba, std::size_t rgba_len,
                                      std::uint32_t width, std::uint32_t height,
                                      std::optional<std::uint32_t> ppm);
@@ -46,4 +46,4 @@ std::vector<std::uint8_t> encode_apng(const std::vector<const std::uint8_t*>& fr
                                       std::uint16_t delay_num, std::uint16_t delay_den,
                                       std::uint32_t num_plays);
 
-}  // namespace corvane::png
+}  // namespace corvane::codec

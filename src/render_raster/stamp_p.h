@@ -4,7 +4,8 @@
 #include <optional>
 
 #include "core/scene.h"
-#include "render_raster/raster_p.h"
+
+#include "raster_p.h"
 
 namespace corvane::raster {
 
