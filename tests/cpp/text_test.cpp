@@ -1,9 +1,14 @@
-// The built-in symbol face covers its code points; shaping survives malformed UTF-8.
+// The built-in symbol face covers its code points; shaping survives malformed UTF-8; glyph
+// outlines read for renderers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "core/errors.h"
+#include "text/outline.h"
 #include "text/text.h"
 
 namespace {
@@ -96,4 +101,43 @@ TEST(text_test, metrics_cache_holds_64_buffers_then_flushes) {
   const corvane::text::VMetrics twice = corvane::text::font_vmetrics(faces[64], 20.0f);
   EXPECT_EQ(twice.ascent, 2 * first.ascent);
   EXPECT_EQ(twice.descent, 2 * first.descent);
+}
+
+TEST(text_test, glyph_outlines_match_their_verbs_and_bounds) {
+  using namespace corvane;
+  const FontData font = text::body_faces()[0];
+  const text::OutlineFace face(font);
+  ASSERT_EQ(face.units_per_em(), 2048u);  // Liberation Sans
+  const GlyphRun run = text::shape_text(font, "o ", 10.0f);
+  ASSERT_EQ(run.glyphs.size(), 2u);
+
+  // "o": two closed contours; every verb takes its points, and the bounds enclose exactly them.
+  const text::GlyphOutline o = face.outline(run.glyphs[0].glyph_id);
+  ASSERT_TRUE(o.present);
+  EXPECT_EQ(std::count(o.verbs.begin(), o.verbs.end(), PathVerb::MoveTo), 2);
+  EXPECT_EQ(std::count(o.verbs.begin(), o.verbs.end(), PathVerb::ClosePath), 2);
+  std::size_t points = 0;
+  for (PathVerb verb : o.verbs) points += PATH_VERB_POINTS[static_cast<int>(verb)];
+  ASSERT_EQ(o.xy.size(), 2 * points);
+  float x_lo = o.xy[0], x_hi = o.xy[0], y_lo = o.xy[1], y_hi = o.xy[1];
+  for (std::size_t i = 0; i < o.xy.size(); i += 2) {
+    x_lo = std::min(x_lo, o.xy[i]);
+    x_hi = std::max(x_hi, o.xy[i]);
+    y_lo = std::min(y_lo, o.xy[i + 1]);
+    y_hi = std::max(y_hi, o.xy[i + 1]);
+  }
+  EXPECT_EQ((std::vector<float>{o.x_lo, o.x_hi, o.y_lo, o.y_hi}),
+            (std::vector<float>{x_lo, x_hi, y_lo, y_hi}));
+  EXPECT_GT(o.y_hi, 0.0f);  // font units, y up: the bowl stands on the baseline
+  EXPECT_LE(o.y_lo, 0.0f);
+
+  // A space has no outline, nor has a glyph id past the face's glyph count.
+  EXPECT_FALSE(face.outline(run.glyphs[1].glyph_id).present);
+  EXPECT_FALSE(face.outline(0xFFFF).present);
+
+  // Bytes that are not a font give an empty face, which reads no outlines.
+  const FontData junk{std::make_shared<const std::vector<std::uint8_t>>(64, 7), 0};
+  const text::OutlineFace unusable(junk);
+  EXPECT_EQ(unusable.units_per_em(), 0u);
+  EXPECT_FALSE(unusable.outline(1).present);
 }
