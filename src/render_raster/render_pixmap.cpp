@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "core/errors.h"
+#include "core/pixel.h"
 #include "core/pool.h"
 #include "render_raster/glyphs.h"
 #include "render_raster/image_draw.h"
@@ -154,8 +155,7 @@ void render_group(Painter& painter, const Canvas& canvas, const Group& group,
       if (mask) {
         const std::uint8_t* m = mask->coverage.data();
         for (std::size_t i = 0; i < clip->coverage.size(); ++i) {
-          const unsigned v = m[i] * clip->coverage[i];
-          clip->coverage[i] = static_cast<std::uint8_t>((v + 128 + ((v + 128) >> 8)) >> 8);
+          clip->coverage[i] = static_cast<std::uint8_t>(mul_div_255(m[i], clip->coverage[i]));
         }
       }
       mask = &*clip;
