@@ -14,10 +14,6 @@ namespace {
 
 constexpr std::uint32_t MAX_IMAGE_WIDTH = 1u << 29;
 
-std::uint32_t to_u32(double v) {
-  return static_cast<std::uint32_t>(std::clamp(v, 0.0, 4294967295.0));
-}
-
 }  // namespace
 
 PixelSize image_target_size(const ImageNode& node, const AffineMatrix& t) {
@@ -33,19 +29,7 @@ PixelSize image_target_size(const ImageNode& node, const AffineMatrix& t) {
       !(std::isfinite(target_h) && target_h > 0)) {
     return own;
   }
-  double tw = std::max(std::round(target_w), 1.0);
-  double th = std::max(std::round(target_h), 1.0);
-  if (tw * th > IMAGE_MAX_PIXELS) {
-    const double k = std::sqrt(IMAGE_MAX_PIXELS / (tw * th));
-    tw = std::max(std::round(tw * k), 1.0);
-    th = std::max(std::round(th * k), 1.0);
-    // Raising a vanishing side to one pixel can leave the other beyond the cap; the cap holds.
-    if (tw * th > IMAGE_MAX_PIXELS) {
-      if (th == 1.0) tw = IMAGE_MAX_PIXELS;
-      if (tw == 1.0) th = IMAGE_MAX_PIXELS;
-    }
-  }
-  return {to_u32(tw), to_u32(th)};
+  return capped_pixel_size(target_w, target_h);
 }
 
 std::optional<Pixmap> image_pixmap(const ImageData& image, std::uint32_t width,
