@@ -2,7 +2,6 @@
 #include <agg_pixfmt_rgba.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -20,7 +19,6 @@ namespace corvane::raster {
 
 namespace {
 
-constexpr double MAX_RASTER_BYTES = 4e9;
 constexpr std::uint32_t BAND_ROWS = 32;
 constexpr double BAND_MIN_PIXELS = 250000;
 constexpr std::uint64_t BAND_MIN_WORK = 400000;
@@ -260,8 +258,7 @@ void render_pixmap_banded(const Scene& scene, const Canvas& band, const AffineMa
 // Pages
 // ----------------------------------------------------------------------------
 
-std::variant<Pixmap, std::string> render_pixmap(const Scene& scene, bool transparent, double scale,
-                                                Banding banding) {
+Pixmap render_pixmap(const Scene& scene, bool transparent, double scale, Banding banding) {
   if (!(std::isfinite(scale) && scale > 0)) scale = 1.0;
   auto pixels_of = [](double v) -> std::uint32_t {
     const double r = std::round(v);
@@ -270,19 +267,9 @@ std::variant<Pixmap, std::string> render_pixmap(const Scene& scene, bool transpa
   };
   const std::uint32_t width = pixels_of(scene.width * scale);
   const std::uint32_t height = pixels_of(scene.height * scale);
-  const double bytes = static_cast<double>(width) * height * 4.0;
-  if (bytes > MAX_RASTER_BYTES) {
-    char gb[32];
-    const auto end =
-        std::to_chars(gb, gb + sizeof gb, bytes / 1e9, std::chars_format::fixed, 1).ptr;
-    return "raster would be " + std::to_string(width) + " x " + std::to_string(height) + " px (" +
-           std::string(gb, end) + " GB, limit 4 GB); reduce the figure size or the dpi";
-  }
+  check_raster_size(width, height);
   // Rows are addressed with int strides, so widths from 2^29 cannot be drawn.
-  if (width == 0 || height == 0 || width >= MAX_WIDTH) {
-    return "cannot allocate a " + std::to_string(width) + " x " + std::to_string(height) +
-           " px raster";
-  }
+  if (width == 0 || height == 0 || width >= MAX_WIDTH) throw_raster_unallocatable(width, height);
   Pixmap out;
   out.width = width;
   out.height = height;
@@ -317,10 +304,6 @@ std::variant<Pixmap, std::string> render_pixmap(const Scene& scene, bool transpa
       render_pixmap_banded(scene, band(static_cast<std::uint32_t>(i)), page, transparent, &cache);
     });
   }
-  if (out.pixels.size() != static_cast<std::size_t>(width) * height * 4) {
-    return "cannot allocate a " + std::to_string(width) + " x " + std::to_string(height) +
-           " px raster";
-  }
   return out;
 }
 
@@ -339,9 +322,7 @@ void unpremultiply(std::vector<std::uint8_t>& pixels) {
 
 std::vector<std::uint8_t> to_png(const Scene& scene, double dpi, bool transparent) {
   if (!(std::isfinite(dpi) && dpi > 0)) dpi = 72.0;
-  auto rendered = render_pixmap(scene, transparent, dpi / 72.0);
-  if (auto* message = std::get_if<std::string>(&rendered)) throw_value_error(*message);
-  Pixmap& pixmap = std::get<Pixmap>(rendered);
+  Pixmap pixmap = render_pixmap(scene, transparent, dpi / 72.0);
   if (transparent) unpremultiply(pixmap.pixels);
   const std::size_t stride = static_cast<std::size_t>(pixmap.width) * 4;
   if (auto message = png::check_frame_len(pixmap.pixels.size(), stride, pixmap.width, pixmap.height,
