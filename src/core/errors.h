@@ -1,6 +1,7 @@
 // The few error types the library raises; src/py maps each kind to one Python exception.
 #pragma once
 
+#include <cstdint>
 #include <exception>
 #include <string>
 
@@ -46,5 +47,13 @@ inline constexpr double ALLOC_LIMIT_BYTES = 4e9;
 /// limit 4 GB); <advice>". Call before allocating anything.
 void check_alloc(const std::string& subject, const std::string& size_text, double bytes,
                  const std::string& advice = "reduce the resolution or the bin count");
+
+/// Refuses a raster of `width` × `height` pixels whose 4 bytes a pixel would pass
+/// `ALLOC_LIMIT_BYTES`, with the value error "raster would be <W> x <H> px (<GB> GB, limit
+/// 4 GB); reduce the figure size or the dpi".
+void check_raster_size(std::uint32_t width, std::uint32_t height);
+/// Throws the value error "cannot allocate a <W> x <H> px raster", for a raster size the
+/// renderer cannot address.
+[[noreturn]] void throw_raster_unallocatable(std::uint32_t width, std::uint32_t height);
 
 }  // namespace corvane

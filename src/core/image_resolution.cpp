@@ -1,4 +1,4 @@
-// The image resolution rule shared by the PDF and SVG writers.
+// The image resolution rules: the pixel cap of every backend, the density of the vector writers.
 #include "core/image_resolution.h"
 
 #include <cmath>
@@ -7,7 +7,6 @@ namespace corvane {
 
 namespace {
 
-constexpr double MAX_PIXELS = 16'000'000.0;
 constexpr double MAX_DIM = 4294967295.0;
 
 // Rounds half away from zero, at least 1 (a NaN also gives 1).
@@ -26,6 +25,23 @@ double axis_length(std::uint32_t own, double target, double points) {
 
 }  // namespace
 
+PixelSize capped_pixel_size(double width, double height) {
+  double w = round_at_least_one(width);
+  double h = round_at_least_one(height);
+  if (w * h > IMAGE_MAX_PIXELS) {
+    const double f = std::sqrt(IMAGE_MAX_PIXELS / (w * h));
+    w = round_at_least_one(w * f);
+    h = round_at_least_one(h * f);
+    // A very thin target can scale one side below one pixel; raising it back to one would
+    // leave the other side far past the cap (billions of pixels), so that side is capped too.
+    if (w == 1.0 && h > IMAGE_MAX_PIXELS) h = IMAGE_MAX_PIXELS;
+    if (h == 1.0 && w > IMAGE_MAX_PIXELS) w = IMAGE_MAX_PIXELS;
+  }
+  w = std::fmin(w, MAX_DIM);
+  h = std::fmin(h, MAX_DIM);
+  return {static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h)};
+}
+
 PixelSize embedded_image_size(const ImageData& image, double width, double height,
                               const AffineMatrix& transform, double dpi) {
   const PixelSize own{image.width, image.height};
@@ -36,21 +52,7 @@ PixelSize embedded_image_size(const ImageData& image, double width, double heigh
   const double nh = axis_length(image.height, sy * dpi / 72.0, sy);
   if (image.width == 0 || image.height == 0) return own;
   if (!(nw > 0 && std::isfinite(nw)) || !(nh > 0 && std::isfinite(nh))) return own;
-
-  double w = round_at_least_one(nw);
-  double h = round_at_least_one(nh);
-  if (w * h > MAX_PIXELS) {
-    const double f = std::sqrt(MAX_PIXELS / (w * h));
-    w = round_at_least_one(w * f);
-    h = round_at_least_one(h * f);
-    // A very thin target can scale one side below one pixel; raising it back to one would
-    // leave the other side far past the cap (billions of pixels), so that side is capped too.
-    if (w == 1.0 && h > MAX_PIXELS) h = MAX_PIXELS;
-    if (h == 1.0 && w > MAX_PIXELS) w = MAX_PIXELS;
-  }
-  w = std::fmin(w, MAX_DIM);
-  h = std::fmin(h, MAX_DIM);
-  return {static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h)};
+  return capped_pixel_size(nw, nh);
 }
 
 }  // namespace corvane

@@ -1,4 +1,5 @@
-// The pixel size at which the vector backends embed an image.
+// The pixel size at which the backends resample an image: the raster drawing size cap and the
+// embedding density of the vector writers.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,15 @@ struct PixelSize {
   std::uint32_t height = 0;
   friend bool operator==(const PixelSize&, const PixelSize&) = default;
 };
+
+/// The most pixels an image is resampled to, by any backend.
+inline constexpr double IMAGE_MAX_PIXELS = 16'000'000.0;
+
+/// Whole pixel dimensions for a resampling target of `width` × `height` pixels (finite and
+/// positive): each side rounded half away from zero, at least 1. Above `IMAGE_MAX_PIXELS` both
+/// sides are scaled by the same factor down to the cap and rounded again (at least 1); a side
+/// that a one-pixel neighbour would leave beyond the cap is cut to the cap.
+PixelSize capped_pixel_size(double width, double height);
 
 /// The size at which `image`, drawn into `width` × `height` points under `transform` (the
 /// product of the enclosing groups' transforms), is embedded at `dpi` (200 when not positive

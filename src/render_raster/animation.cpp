@@ -29,11 +29,8 @@ std::string size_text(std::uint32_t w, std::uint32_t h) {
 // is raised.
 std::vector<Pixmap> render_frames(const std::vector<const Scene*>& scenes, double scale) {
   if (scenes.empty()) throw_value_error("animation needs at least one frame");
-  return parallel_map<Pixmap>(scenes.size(), [&](std::size_t i) {
-    auto rendered = render_pixmap(*scenes[i], false, scale);
-    if (auto* message = std::get_if<std::string>(&rendered)) throw_value_error(*message);
-    return std::move(std::get<Pixmap>(rendered));
-  });
+  return parallel_map<Pixmap>(
+      scenes.size(), [&](std::size_t i) { return render_pixmap(*scenes[i], false, scale); });
 }
 
 // ----------------------------------------------------------------------------

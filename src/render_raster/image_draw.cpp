@@ -6,21 +6,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/pixel.h"
+
 namespace corvane::raster {
 
 namespace {
 
 constexpr std::uint32_t MAX_IMAGE_WIDTH = 1u << 29;
-
-std::uint32_t to_u32(double v) {
-  return static_cast<std::uint32_t>(std::clamp(v, 0.0, 4294967295.0));
-}
-
-// a·b/255 rounded, exact for all bytes.
-inline unsigned mul255(unsigned a, unsigned b) {
-  const unsigned t = a * b + 128;
-  return (t + (t >> 8)) >> 8;
-}
 
 }  // namespace
 
@@ -37,19 +29,7 @@ PixelSize image_target_size(const ImageNode& node, const AffineMatrix& t) {
       !(std::isfinite(target_h) && target_h > 0)) {
     return own;
   }
-  double tw = std::max(std::round(target_w), 1.0);
-  double th = std::max(std::round(target_h), 1.0);
-  if (tw * th > IMAGE_MAX_PIXELS) {
-    const double k = std::sqrt(IMAGE_MAX_PIXELS / (tw * th));
-    tw = std::max(std::round(tw * k), 1.0);
-    th = std::max(std::round(th * k), 1.0);
-    // Raising a vanishing side to one pixel can leave the other beyond the cap; the cap holds.
-    if (tw * th > IMAGE_MAX_PIXELS) {
-      if (th == 1.0) tw = IMAGE_MAX_PIXELS;
-      if (tw == 1.0) th = IMAGE_MAX_PIXELS;
-    }
-  }
-  return {to_u32(tw), to_u32(th)};
+  return capped_pixel_size(target_w, target_h);
 }
 
 std::optional<Pixmap> image_pixmap(const ImageData& image, std::uint32_t width,
@@ -77,9 +57,9 @@ std::optional<Pixmap> image_pixmap(const ImageData& image, std::uint32_t width,
       std::copy(in + i, in + i + 4, o + i);
       continue;
     }
-    o[i] = static_cast<std::uint8_t>((in[i] * a + 127) / 255);
-    o[i + 1] = static_cast<std::uint8_t>((in[i + 1] * a + 127) / 255);
-    o[i + 2] = static_cast<std::uint8_t>((in[i + 2] * a + 127) / 255);
+    o[i] = static_cast<std::uint8_t>(mul_div_255(in[i], a));
+    o[i + 1] = static_cast<std::uint8_t>(mul_div_255(in[i + 1], a));
+    o[i + 2] = static_cast<std::uint8_t>(mul_div_255(in[i + 2], a));
     o[i + 3] = static_cast<std::uint8_t>(a);
   }
   return out;
@@ -133,7 +113,7 @@ void draw_image(Painter& painter, const Canvas& canvas, const ImageNode& node,
                   const double cy = y + 0.5;
                   for (int i = 0; i < len; ++i, px += 4) {
                     unsigned cover = covers[solid ? 0 : i];
-                    if (m) cover = mul255(cover, m[i]);
+                    if (m) cover = mul_div_255(cover, m[i]);
                     if (cover == 0) continue;
                     const double cx = x + i + 0.5;
                     const double u = std::floor(ia * cx + ic * cy + ie);

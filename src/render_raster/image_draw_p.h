@@ -10,11 +10,8 @@
 
 namespace corvane::raster {
 
-/// Images are resampled to at most this many pixels.
-inline constexpr double IMAGE_MAX_PIXELS = 16000000.0;
-
 /// The size `node` is resampled to under `transform`: the device extent of each edge, or the
-/// image's own size on an axis enlarged more than 8 times; at most 16,000,000 pixels. The
+/// image's own size on an axis enlarged more than 8 times; capped by `capped_pixel_size`. The
 /// image's own size when it has no pixels or the extent is unusable.
 PixelSize image_target_size(const ImageNode& node, const AffineMatrix& transform);
 

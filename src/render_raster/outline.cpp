@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/pixel.h"
 #include "raster_p.h"
 
 // ----------------------------------------------------------------------------
@@ -332,12 +333,6 @@ void sweep(Painter& p, const Canvas& canvas, const Outline& o, WindingRule rule,
   }
 }
 
-// a·b/255 rounded, exact for all bytes.
-inline std::uint8_t mul255(unsigned a, unsigned b) {
-  const unsigned t = a * b + 128;
-  return static_cast<std::uint8_t>((t + (t >> 8)) >> 8);
-}
-
 }  // namespace
 
 std::optional<Outline> fill_outline(const Path& path, const AffineMatrix& transform) {
@@ -378,7 +373,9 @@ void paint(Painter& painter, const Canvas& canvas, const Outline& outline, Windi
           if (mask) {
             painter.covers.resize(static_cast<std::size_t>(len));
             const std::uint8_t* m = mask->row(y) + x;
-            for (int i = 0; i < len; ++i) painter.covers[i] = mul255(covers[solid ? 0 : i], m[i]);
+            for (int i = 0; i < len; ++i)
+              painter.covers[i] =
+                  static_cast<std::uint8_t>(mul_div_255(covers[solid ? 0 : i], m[i]));
             covers = painter.covers.data();
           } else if (solid) {
             const std::uint8_t cv = covers[0];

@@ -2,8 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <variant>
 #include <vector>
 
 #include "core/scene.h"
@@ -22,10 +20,10 @@ struct Pixmap {
 enum class Banding { Auto, Single, Bands };
 
 /// Renders `scene` at `scale` pixels per point (not finite or not positive means 1). The page is
-/// opaque white, or fully transparent when `transparent`. Pixels stay premultiplied. Returns
-/// the raster or the failure message (raster too large, impossible size).
-std::variant<Pixmap, std::string> render_pixmap(const Scene& scene, bool transparent, double scale,
-                                                Banding banding = Banding::Auto);
+/// opaque white, or fully transparent when `transparent`. Pixels stay premultiplied. Throws a
+/// value error when the raster would be too large or cannot be drawn at its size.
+Pixmap render_pixmap(const Scene& scene, bool transparent, double scale,
+                     Banding banding = Banding::Auto);
 
 /// The work estimate that decides banding: roughly the device-space area the nodes cover.
 /// Saturates instead of wrapping.

@@ -129,10 +129,6 @@ void add_stamps_and_images(RenderCache& cache, const std::vector<Node>& nodes,
                            const AffineMatrix& transform, std::uint32_t grid_rows,
                            std::uint32_t width, std::uint32_t height);
 
-/// Draws one node (and a group's children) into `canvas`.
-void render_node(Painter& painter, const Canvas& canvas, const Node& node,
-                 const AffineMatrix& transform, const Mask* mask, const RenderCache* cache);
-
 /// Fills one band with the page colour and draws every node of the scene into it.
 void render_pixmap_banded(const Scene& scene, const Canvas& band, const AffineMatrix& transform,
                           bool transparent, const RenderCache* cache);

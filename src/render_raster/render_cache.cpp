@@ -4,6 +4,7 @@
 #include <random>
 
 #include "core/pool.h"
+#include "core/walk.h"
 
 #include "image_draw_p.h"
 #include "raster_p.h"
@@ -27,17 +28,18 @@ struct DrawJob {
   AffineMatrix transform;
 };
 
-void collect(const std::vector<Node>& nodes, const AffineMatrix& t, std::vector<DrawJob>& jobs) {
-  for (const Node& node : nodes) {
+// Collects every image and every markers node that is stamped, in painting order.
+struct DrawJobList {
+  std::vector<DrawJob> jobs;
+
+  void leaf(const Node& node, const AffineMatrix& t) {
     if (const auto* markers = std::get_if<MarkersNode>(&node)) {
       if (markers->positions.size() >= STAMP_MIN_MARKERS) jobs.push_back({&node, t});
     } else if (std::holds_alternative<ImageNode>(node)) {
       jobs.push_back({&node, t});
-    } else if (const auto* group = std::get_if<Group>(&node)) {
-      collect(group->children, t * group->transform, jobs);
     }
   }
-}
+};
 
 struct Built {
   std::optional<StampTiles> stamp;
@@ -69,8 +71,9 @@ std::size_t ImageKeyHash::operator()(const ImageKey& k) const noexcept {
 void add_stamps_and_images(RenderCache& cache, const std::vector<Node>& nodes,
                            const AffineMatrix& transform, std::uint32_t grid_rows,
                            std::uint32_t width, std::uint32_t height) {
-  std::vector<DrawJob> jobs;
-  collect(nodes, transform, jobs);
+  DrawJobList list;
+  walk_nodes(nodes, transform, list);
+  const std::vector<DrawJob>& jobs = list.jobs;
   std::vector<Built> built = parallel_map<Built>(jobs.size(), [&](std::size_t i) {
     Built b;
     const DrawJob& job = jobs[i];

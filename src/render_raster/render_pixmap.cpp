@@ -2,13 +2,15 @@
 #include <agg_pixfmt_rgba.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include "codec/png_encode.h"
 #include "core/errors.h"
+#include "core/pixel.h"
 #include "core/pool.h"
+#include "core/walk.h"
 #include "render_raster/raster.h"
 
 #include "glyphs_p.h"
@@ -20,7 +22,6 @@ namespace corvane::raster {
 
 namespace {
 
-constexpr double MAX_RASTER_BYTES = 4e9;
 constexpr std::uint32_t BAND_ROWS = 32;
 constexpr double BAND_MIN_PIXELS = 250000;
 constexpr std::uint64_t BAND_MIN_WORK = 400000;
@@ -65,7 +66,8 @@ Box mapped(const Box& b, const AffineMatrix& t) {
   return out;
 }
 
-std::uint64_t node_work(const Node& node, const AffineMatrix& t) {
+// The work of one node that is not a group, drawn under `t`.
+std::uint64_t leaf_work(const Node& node, const AffineMatrix& t) {
   if (const auto* path = std::get_if<PathNode>(&node)) {
     Box box;
     for (const Point& p : path->path.points()) box.add(t.apply(p));
@@ -87,38 +89,37 @@ std::uint64_t node_work(const Node& node, const AffineMatrix& t) {
     const Box device = mapped(box, t);
     return saturate(std::floor(device.width() * device.height() / 32.0));
   }
-  if (const auto* markers = std::get_if<MarkersNode>(&node)) {
-    Box shape;
-    for (const Point& p : markers->shape.points()) shape.add(p);
-    const Box device = mapped(shape, t);
-    return saturate(static_cast<double>(markers->positions.size()) * std::max(1.0, device.width()) *
-                    std::max(1.0, device.height()));
-  }
-  const Group& group = std::get<Group>(node);
-  return scene_work(group.children, t * group.transform);
+  const auto& markers = std::get<MarkersNode>(node);
+  Box shape;
+  for (const Point& p : markers.shape.points()) shape.add(p);
+  const Box device = mapped(shape, t);
+  return saturate(static_cast<double>(markers.positions.size()) * std::max(1.0, device.width()) *
+                  std::max(1.0, device.height()));
 }
 
 // ----------------------------------------------------------------------------
 // Shared outlines
 // ----------------------------------------------------------------------------
 
+// One outline to build before the bands start: a path's fill and stroke, or a group's clip.
 struct Job {
-  const void* key;
-  const Node* node;
+  const PathNode* path = nullptr;
+  const Group* group = nullptr;
   AffineMatrix transform;
 };
 
-void collect_jobs(const std::vector<Node>& nodes, const AffineMatrix& t, std::vector<Job>& jobs) {
-  for (const Node& node : nodes) {
-    if (std::holds_alternative<PathNode>(node)) {
-      jobs.push_back({&std::get<PathNode>(node), &node, t});
-    } else if (const auto* group = std::get_if<Group>(&node)) {
-      const AffineMatrix inner = t * group->transform;
-      if (group->clip) jobs.push_back({group, &node, inner});
-      collect_jobs(group->children, inner, jobs);
-    }
+// Collects the jobs of a scene in painting order.
+struct JobList {
+  std::vector<Job> jobs;
+
+  void leaf(const Node& node, const AffineMatrix& t) {
+    if (const auto* path = std::get_if<PathNode>(&node)) jobs.push_back({path, nullptr, t});
   }
-}
+  bool enter(const Group& group, const AffineMatrix& t) {
+    if (group.clip) jobs.push_back({nullptr, &group, t});
+    return true;
+  }
+};
 
 Prepared prepare_path(const PathNode& node, const AffineMatrix& t) {
   Prepared p;
@@ -128,125 +129,166 @@ Prepared prepare_path(const PathNode& node, const AffineMatrix& t) {
 }
 
 // ----------------------------------------------------------------------------
-// Groups
+// Drawing a band
 // ----------------------------------------------------------------------------
 
-void render_group(Painter& painter, const Canvas& canvas, const Group& group,
-                  const AffineMatrix& incoming, const Mask* mask, const RenderCache* cache) {
-  const AffineMatrix t = incoming * group.transform;
-  std::optional<Mask> clip;
-  if (group.clip) {
+// Draws the nodes of a walk into one band. A group's clip narrows the mask its children are
+// drawn through; a translucent group draws its children into a transparent layer of the band's
+// size, composited onto the band with the group's opacity when the group is left.
+class BandDrawer {
+ public:
+  BandDrawer(Painter& painter, const Canvas& band, const RenderCache* cache)
+      : painter_(painter), canvas_(band), cache_(cache) {}
+
+  void leaf(const Node& node, const AffineMatrix& t) {
+    if (const auto* path = std::get_if<PathNode>(&node)) {
+      draw_path(*path, t);
+    } else if (const auto* text = std::get_if<TextNode>(&node)) {
+      draw_text(painter_, canvas_, *text, t, mask_);
+    } else if (const auto* image = std::get_if<ImageNode>(&node)) {
+      draw_image(painter_, canvas_, *image, t, mask_, cache_);
+    } else {
+      render_markers(painter_, canvas_, std::get<MarkersNode>(node), t, mask_, cache_);
+    }
+  }
+
+  bool enter(const Group& group, const AffineMatrix& t) {
+    const bool layered = group.opacity < 1.0f;
+    agg::cover_type alpha = 255;
+    if (layered) {
+      if (canvas_.width > MAX_WIDTH - 1) return false;
+      const double opacity = std::clamp(static_cast<double>(group.opacity), 0.0, 1.0);
+      alpha = static_cast<agg::cover_type>(std::lround(opacity * 255.0));
+      if (alpha == 0) return false;
+    }
+    Saved& saved = saved_.emplace_back();
+    saved.canvas = canvas_;
+    saved.mask = mask_;
+    saved.alpha = alpha;
+    if (group.clip) clip_to(group, t, saved);
+    if (layered) {
+      saved.layer.assign(static_cast<std::size_t>(canvas_.width) * canvas_.rows * 4, 0);
+      saved.layered = true;
+      canvas_.data = saved.layer.data();
+    }
+    return true;
+  }
+
+  void leave(const Group&, const AffineMatrix&) {
+    Saved& saved = saved_.back();
+    if (saved.layered) {
+      using Blender = agg::blender_rgba_pre<agg::rgba8, agg::order_rgba>;
+      std::uint8_t* dst = saved.canvas.data;
+      for (std::size_t i = 0; i < saved.layer.size(); i += 4) {
+        const std::uint8_t* s = &saved.layer[i];
+        if (s[3] != 0) Blender::blend_pix(dst + i, s[0], s[1], s[2], s[3], saved.alpha);
+      }
+    }
+    canvas_ = saved.canvas;
+    mask_ = saved.mask;
+    saved_.pop_back();
+  }
+
+ private:
+  // What entering a group changed: the target and mask to restore, and what the group owns.
+  struct Saved {
+    Canvas canvas;
+    const Mask* mask = nullptr;
+    std::unique_ptr<Mask> clip;  // on the heap, so the mask pointer survives a growing stack
+    std::vector<std::uint8_t> layer;
+    bool layered = false;
+    agg::cover_type alpha = 255;
+  };
+
+  void draw_path(const PathNode& path, const AffineMatrix& t) {
+    Prepared built;
+    const Prepared* prepared = nullptr;
+    if (cache_) {
+      auto it = cache_->outlines.find(&path);
+      if (it != cache_->outlines.end()) prepared = &it->second;
+    }
+    if (!prepared) {
+      built = prepare_path(path, t);
+      prepared = &built;
+    }
+    if (path.fill && prepared->fill) {
+      paint(painter_, canvas_, *prepared->fill, path.fill_rule, *path.fill, mask_);
+    }
+    if (path.stroke && prepared->stroke) {
+      paint(painter_, canvas_, *prepared->stroke, WindingRule::NonZero, path.stroke->color, mask_);
+    }
+  }
+
+  // The group's clip coverage, times the enclosing mask, becomes the mask of its children.
+  void clip_to(const Group& group, const AffineMatrix& t, Saved& saved) {
     std::optional<Outline> built;
     const std::optional<Outline>* outline = nullptr;
-    if (cache) {
-      auto it = cache->outlines.find(&group);
-      if (it != cache->outlines.end()) outline = &it->second.fill;
+    if (cache_) {
+      auto it = cache_->outlines.find(&group);
+      if (it != cache_->outlines.end()) outline = &it->second.fill;
     }
     if (!outline) {
       built = fill_outline(group.clip->path, t);
       outline = &built;
     }
-    if (outline->has_value()) {
-      clip.emplace();
-      clip->width = canvas.width;
-      clip->row0 = canvas.row0;
-      clip->coverage.assign(static_cast<std::size_t>(canvas.width) * canvas.rows, 0);
-      cover(painter, canvas, **outline, group.clip->fill_rule, *clip);
-      if (mask) {
-        const std::uint8_t* m = mask->coverage.data();
-        for (std::size_t i = 0; i < clip->coverage.size(); ++i) {
-          const unsigned v = m[i] * clip->coverage[i];
-          clip->coverage[i] = static_cast<std::uint8_t>((v + 128 + ((v + 128) >> 8)) >> 8);
-        }
+    if (!outline->has_value()) return;
+    saved.clip = std::make_unique<Mask>();
+    Mask& clip = *saved.clip;
+    clip.width = canvas_.width;
+    clip.row0 = canvas_.row0;
+    clip.coverage.assign(static_cast<std::size_t>(canvas_.width) * canvas_.rows, 0);
+    cover(painter_, canvas_, **outline, group.clip->fill_rule, clip);
+    if (mask_) {
+      const std::uint8_t* m = mask_->coverage.data();
+      for (std::size_t i = 0; i < clip.coverage.size(); ++i) {
+        clip.coverage[i] = static_cast<std::uint8_t>(mul_div_255(m[i], clip.coverage[i]));
       }
-      mask = &*clip;
     }
+    mask_ = &clip;
   }
-  if (group.opacity < 1.0f) {
-    if (canvas.width > MAX_WIDTH - 1) return;
-    const double opacity = std::clamp(static_cast<double>(group.opacity), 0.0, 1.0);
-    const auto alpha = static_cast<agg::cover_type>(std::lround(opacity * 255.0));
-    if (alpha == 0) return;
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(canvas.width) * canvas.rows * 4, 0);
-    Canvas layer = canvas;
-    layer.data = pixels.data();
-    for (const Node& child : group.children) render_node(painter, layer, child, t, mask, cache);
-    using Blender = agg::blender_rgba_pre<agg::rgba8, agg::order_rgba>;
-    std::uint8_t* dst = canvas.data;
-    for (std::size_t i = 0; i < pixels.size(); i += 4) {
-      const std::uint8_t* s = &pixels[i];
-      if (s[3] != 0) Blender::blend_pix(dst + i, s[0], s[1], s[2], s[3], alpha);
-    }
-    return;
-  }
-  for (const Node& child : group.children) render_node(painter, canvas, child, t, mask, cache);
-}
+
+  Painter& painter_;
+  Canvas canvas_;
+  const Mask* mask_ = nullptr;
+  const RenderCache* cache_;
+  std::vector<Saved> saved_;  // one entry per entered group, innermost last
+};
 
 }  // namespace
 
 // ----------------------------------------------------------------------------
-// Nodes and bands
+// Work, shared outlines and bands
 // ----------------------------------------------------------------------------
 
 std::uint64_t scene_work(const std::vector<Node>& nodes, const AffineMatrix& transform) {
-  std::uint64_t work = 0;
-  for (const Node& node : nodes) work = add_sat(work, node_work(node, transform));
-  return work;
+  struct Sum {
+    std::uint64_t work = 0;
+    void leaf(const Node& node, const AffineMatrix& t) { work = add_sat(work, leaf_work(node, t)); }
+  } sum;
+  walk_nodes(nodes, transform, sum);
+  return sum.work;
 }
 
 RenderCache build_render_cache(const std::vector<Node>& nodes, const AffineMatrix& transform,
                                std::uint32_t grid_rows, std::uint32_t width, std::uint32_t height) {
-  std::vector<Job> jobs;
-  collect_jobs(nodes, transform, jobs);
+  JobList list;
+  walk_nodes(nodes, transform, list);
+  const std::vector<Job>& jobs = list.jobs;
   std::vector<Prepared> prepared = parallel_map<Prepared>(jobs.size(), [&](std::size_t i) {
     const Job& job = jobs[i];
-    if (const auto* path = std::get_if<PathNode>(job.node))
-      return prepare_path(*path, job.transform);
+    if (job.path) return prepare_path(*job.path, job.transform);
     Prepared p;
-    p.fill = fill_outline(std::get<Group>(*job.node).clip->path, job.transform);
+    p.fill = fill_outline(job.group->clip->path, job.transform);
     return p;
   });
   RenderCache cache;
   cache.outlines.reserve(jobs.size());
   for (std::size_t i = 0; i < jobs.size(); ++i) {
-    cache.outlines.emplace(jobs[i].key, std::move(prepared[i]));
+    const void* key = jobs[i].path ? static_cast<const void*>(jobs[i].path) : jobs[i].group;
+    cache.outlines.emplace(key, std::move(prepared[i]));
   }
   add_stamps_and_images(cache, nodes, transform, grid_rows, width, height);
   return cache;
-}
-
-void render_node(Painter& painter, const Canvas& canvas, const Node& node,
-                 const AffineMatrix& transform, const Mask* mask, const RenderCache* cache) {
-  if (const auto* path = std::get_if<PathNode>(&node)) {
-    Prepared built;
-    const Prepared* prepared = nullptr;
-    if (cache) {
-      auto it = cache->outlines.find(path);
-      if (it != cache->outlines.end()) prepared = &it->second;
-    }
-    if (!prepared) {
-      built = prepare_path(*path, transform);
-      prepared = &built;
-    }
-    if (path->fill && prepared->fill) {
-      paint(painter, canvas, *prepared->fill, path->fill_rule, *path->fill, mask);
-    }
-    if (path->stroke && prepared->stroke) {
-      paint(painter, canvas, *prepared->stroke, WindingRule::NonZero, path->stroke->color, mask);
-    }
-    return;
-  }
-  if (const auto* group = std::get_if<Group>(&node)) {
-    render_group(painter, canvas, *group, transform, mask, cache);
-    return;
-  }
-  if (const auto* text = std::get_if<TextNode>(&node)) {
-    draw_text(painter, canvas, *text, transform, mask);
-  } else if (const auto* image = std::get_if<ImageNode>(&node)) {
-    draw_image(painter, canvas, *image, transform, mask, cache);
-  } else {
-    render_markers(painter, canvas, std::get<MarkersNode>(node), transform, mask, cache);
-  }
 }
 
 void render_pixmap_banded(const Scene& scene, const Canvas& band, const AffineMatrix& transform,
@@ -254,15 +296,15 @@ void render_pixmap_banded(const Scene& scene, const Canvas& band, const AffineMa
   std::fill(band.data, band.data + static_cast<std::size_t>(band.width) * band.rows * 4,
             transparent ? 0 : 255);
   Painter painter;
-  for (const Node& node : scene.nodes) render_node(painter, band, node, transform, nullptr, cache);
+  BandDrawer drawer(painter, band, cache);
+  walk_nodes(scene.nodes, transform, drawer);
 }
 
 // ----------------------------------------------------------------------------
 // Pages
 // ----------------------------------------------------------------------------
 
-std::variant<Pixmap, std::string> render_pixmap(const Scene& scene, bool transparent, double scale,
-                                                Banding banding) {
+Pixmap render_pixmap(const Scene& scene, bool transparent, double scale, Banding banding) {
   if (!(std::isfinite(scale) && scale > 0)) scale = 1.0;
   auto pixels_of = [](double v) -> std::uint32_t {
     const double r = std::round(v);
@@ -271,19 +313,9 @@ std::variant<Pixmap, std::string> render_pixmap(const Scene& scene, bool transpa
   };
   const std::uint32_t width = pixels_of(scene.width * scale);
   const std::uint32_t height = pixels_of(scene.height * scale);
-  const double bytes = static_cast<double>(width) * height * 4.0;
-  if (bytes > MAX_RASTER_BYTES) {
-    char gb[32];
-    const auto end =
-        std::to_chars(gb, gb + sizeof gb, bytes / 1e9, std::chars_format::fixed, 1).ptr;
-    return "raster would be " + std::to_string(width) + " x " + std::to_string(height) + " px (" +
-           std::string(gb, end) + " GB, limit 4 GB); reduce the figure size or the dpi";
-  }
+  check_raster_size(width, height);
   // Rows are addressed with int strides, so widths from 2^29 cannot be drawn.
-  if (width == 0 || height == 0 || width >= MAX_WIDTH) {
-    return "cannot allocate a " + std::to_string(width) + " x " + std::to_string(height) +
-           " px raster";
-  }
+  if (width == 0 || height == 0 || width >= MAX_WIDTH) throw_raster_unallocatable(width, height);
   Pixmap out;
   out.width = width;
   out.height = height;
@@ -318,10 +350,6 @@ std::variant<Pixmap, std::string> render_pixmap(const Scene& scene, bool transpa
       render_pixmap_banded(scene, band(static_cast<std::uint32_t>(i)), page, transparent, &cache);
     });
   }
-  if (out.pixels.size() != static_cast<std::size_t>(width) * height * 4) {
-    return "cannot allocate a " + std::to_string(width) + " x " + std::to_string(height) +
-           " px raster";
-  }
   return out;
 }
 
@@ -340,9 +368,7 @@ void unpremultiply(std::vector<std::uint8_t>& pixels) {
 
 std::vector<std::uint8_t> to_png(const Scene& scene, double dpi, bool transparent) {
   if (!(std::isfinite(dpi) && dpi > 0)) dpi = 72.0;
-  auto rendered = render_pixmap(scene, transparent, dpi / 72.0);
-  if (auto* message = std::get_if<std::string>(&rendered)) throw_value_error(*message);
-  Pixmap& pixmap = std::get<Pixmap>(rendered);
+  Pixmap pixmap = render_pixmap(scene, transparent, dpi / 72.0);
   if (transparent) unpremultiply(pixmap.pixels);
   const std::size_t stride = static_cast<std::size_t>(pixmap.width) * 4;
   codec::check_frame_len(pixmap.pixels.size(), stride, pixmap.width, pixmap.height, false, 0);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "core/pixel.h"
 #include "core/pool.h"
 
 namespace corvane::raster {
@@ -191,18 +192,15 @@ namespace {
 // Source-over of the premultiplied source `s` onto `dst`, scaled by `cover` first.
 inline void composite(std::uint8_t* dst, unsigned (&s)[4], unsigned cover) {
   if (cover < 255) {
-    for (unsigned& c : s) c = (cover * c + 127) / 255;
+    for (unsigned& c : s) c = mul_div_255(cover, c);
   }
   const unsigned inv = 255 - s[3];
-  // All four (d·inv + 127) / 255 at once, two 16-bit lanes per word; (t + 1 + (t >> 8)) >> 8
-  // equals t / 255 for every t = d·inv + 127 with bytes d and inv, and no lane carries.
+  // The destination's four d·inv/255 in two words of two 16-bit lanes: the same rounding as
+  // mul_div_255, two channels per multiply.
   std::uint32_t d;
   std::memcpy(&d, dst, 4);
-  const auto scale = [inv](std::uint32_t lanes) {
-    const std::uint32_t t = lanes * inv + 0x007F007Fu;
-    return ((t + 0x00010001u + ((t >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
-  };
-  const std::uint32_t kept = scale(d & 0x00FF00FFu) | scale((d >> 8) & 0x00FF00FFu) << 8;
+  const std::uint32_t kept =
+      mul_div_255_lanes(d & 0x00FF00FFu, inv) | mul_div_255_lanes((d >> 8) & 0x00FF00FFu, inv) << 8;
   // Each kept byte is at most inv, so alpha never passes 255.
   const unsigned out_a = s[3] + (kept >> 24);
   const unsigned r = s[0] + (kept & 0xFF), g = s[1] + (kept >> 8 & 0xFF),
@@ -229,12 +227,11 @@ void blit_row(std::uint8_t* dst, const std::uint8_t* src, const std::uint8_t* m,
         std::memcpy(dst, solid, 4);
         continue;
       }
-      unsigned a = tile_a * tint[3];
-      if (a < 128) continue;
-      a = (a + 127) / 255;
-      s[0] = (a * tint[0] + 127) / 255;
-      s[1] = (a * tint[1] + 127) / 255;
-      s[2] = (a * tint[2] + 127) / 255;
+      const unsigned a = mul_div_255(tile_a, tint[3]);
+      if (a == 0) continue;
+      s[0] = mul_div_255(a, tint[0]);
+      s[1] = mul_div_255(a, tint[1]);
+      s[2] = mul_div_255(a, tint[2]);
       s[3] = a;
     } else {
       if (tile_a == 255 && cover == 255) {
@@ -265,8 +262,8 @@ void blit(const Canvas& canvas, const Pixmap& tile, std::int64_t x, std::int64_t
     t[1] = tint->g;
     t[2] = tint->b;
     t[3] = tint->a;
-    const unsigned a = (255 * t[3] + 127) / 255;
-    for (int k = 0; k < 3; ++k) solid[k] = static_cast<std::uint8_t>((a * t[k] + 127) / 255);
+    const unsigned a = mul_div_255(255, t[3]);
+    for (int k = 0; k < 3; ++k) solid[k] = static_cast<std::uint8_t>(mul_div_255(a, t[k]));
     solid[3] = static_cast<std::uint8_t>(a);
   }
   const bool solid_copies = solid[3] == 255;

@@ -10,7 +10,7 @@
 
 namespace corvane::svg {
 
-void write_image(SvgWriter& writer, const ImageNode& node) {
+void write_image(SvgWriter& writer, const ImageNode& node, const AffineMatrix& transform) {
   // A NaN comparison keeps the first coordinate.
   const double left = node.x1 < node.x0 ? node.x1 : node.x0;
   const double top = node.y1 < node.y0 ? node.y1 : node.y0;
@@ -18,7 +18,7 @@ void write_image(SvgWriter& writer, const ImageNode& node) {
   const double height = std::fabs(node.y1 - node.y0);
 
   const ImageData& own = node.image;
-  const PixelSize size = embedded_image_size(own, width, height, writer.transform, writer.dpi);
+  const PixelSize size = embedded_image_size(own, width, height, transform, writer.dpi);
   const ImageData image =
       size == PixelSize{own.width, own.height} ? own : own.resampled_to(size.width, size.height);
   const std::uint8_t* pixels = image.rgba ? image.rgba->data() : nullptr;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/format.h"
+#include "core/walk.h"
 #include "render_svg/svg.h"
 
 #include "svg_writer_p.h"
@@ -192,7 +193,8 @@ void write_markers(SvgWriter& w, const MarkersNode& node) {
   out += "</g>\n";
 }
 
-void write_group(SvgWriter& w, const Group& group) {
+// The opening tag of a group: its own transform, opacity and clip (defined in <defs>).
+void open_group(SvgWriter& w, const Group& group) {
   std::string attrs;
   const AffineMatrix& m = group.transform;
   if (!m.is_identity()) {
@@ -218,12 +220,51 @@ void write_group(SvgWriter& w, const Group& group) {
     attrs += " clip-path=\"url(#" + id + ")\"";
   }
   w.body += "<g" + attrs + ">\n";
-  const AffineMatrix saved = w.transform;
-  w.transform = saved * group.transform;
-  for (const Node& child : group.children) render_node(w, child);
-  w.transform = saved;
-  w.body += "</g>\n";
 }
+
+// The markup of a walk over the scene: a group is a <g> around its children.
+struct MarkupWriter {
+  SvgWriter& w;
+
+  void leaf(const Node& node, const AffineMatrix& t) {
+    if (const auto* path = std::get_if<PathNode>(&node)) {
+      write_path(w, *path);
+    } else if (const auto* text = std::get_if<TextNode>(&node)) {
+      write_text(w, *text);
+    } else if (const auto* image = std::get_if<ImageNode>(&node)) {
+      write_image(w, *image, t);
+    } else {
+      write_markers(w, std::get<MarkersNode>(node));
+    }
+  }
+  bool enter(const Group& group, const AffineMatrix&) {
+    open_group(w, group);
+    return true;
+  }
+  void leave(const Group&, const AffineMatrix&) { w.body += "</g>\n"; }
+};
+
+// Registers the faces of the text runs of a walk, in order of first use.
+struct FontCollector {
+  SvgWriter& w;
+  std::string& style;
+
+  void leaf(const Node& node, const AffineMatrix&) {
+    const auto* text = std::get_if<TextNode>(&node);
+    if (!text) return;
+    for (const GlyphRun& run : text->runs) {
+      const void* id = run.font.data.get();
+      bool known = false;
+      for (const auto& entry : w.fonts) known = known || entry.first == id;
+      if (known) continue;
+      std::string name = "CorvaneFont" + std::to_string(w.fonts.size());
+      style += "@font-face{font-family:'" + name + "';src:url(data:font/ttf;base64,";
+      if (run.font.data) style += base64(run.font.data->data(), run.font.data->size());
+      style += ") format('truetype');}\n";
+      w.fonts.emplace_back(id, std::move(name));
+    }
+  }
+};
 
 }  // namespace
 
@@ -251,36 +292,13 @@ std::string path_data(const Path& path) {
 }
 
 void collect_fonts(const std::vector<Node>& nodes, SvgWriter& writer, std::string& style) {
-  for (const Node& node : nodes) {
-    if (const auto* text = std::get_if<TextNode>(&node)) {
-      for (const GlyphRun& run : text->runs) {
-        const void* id = run.font.data.get();
-        bool known = false;
-        for (const auto& entry : writer.fonts) known = known || entry.first == id;
-        if (known) continue;
-        std::string name = "CorvaneFont" + std::to_string(writer.fonts.size());
-        style += "@font-face{font-family:'" + name + "';src:url(data:font/ttf;base64,";
-        if (run.font.data) style += base64(run.font.data->data(), run.font.data->size());
-        style += ") format('truetype');}\n";
-        writer.fonts.emplace_back(id, std::move(name));
-      }
-    } else if (const auto* group = std::get_if<Group>(&node)) {
-      collect_fonts(group->children, writer, style);
-    }
-  }
+  FontCollector collector{writer, style};
+  walk_nodes(nodes, AffineMatrix{}, collector);
 }
 
-void render_node(SvgWriter& writer, const Node& node) {
-  std::visit(
-      [&](const auto& n) {
-        using T = std::decay_t<decltype(n)>;
-        if constexpr (std::is_same_v<T, PathNode>) write_path(writer, n);
-        if constexpr (std::is_same_v<T, TextNode>) write_text(writer, n);
-        if constexpr (std::is_same_v<T, ImageNode>) write_image(writer, n);
-        if constexpr (std::is_same_v<T, MarkersNode>) write_markers(writer, n);
-        if constexpr (std::is_same_v<T, Group>) write_group(writer, n);
-      },
-      static_cast<const Node::variant&>(node));
+void write_nodes(SvgWriter& writer, const std::vector<Node>& nodes) {
+  MarkupWriter markup{writer};
+  walk_nodes(nodes, AffineMatrix{}, markup);
 }
 
 }  // namespace svg
@@ -294,7 +312,7 @@ std::string render_svg(const Scene& scene, double dpi) {
   writer.dpi = dpi;
   std::string style;
   svg::collect_fonts(scene.nodes, writer, style);
-  for (const Node& node : scene.nodes) svg::render_node(writer, node);
+  svg::write_nodes(writer, scene.nodes);
 
   std::string doc =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "

@@ -19,17 +19,17 @@ struct SvgWriter {
   std::uint64_t clip_counter = 0;
   std::uint64_t marker_counter = 0;
   double dpi = 200.0;
-  AffineMatrix transform;  ///< product of the enclosing groups' transforms
 };
 
 /// Registers every face used by a text run under `nodes`, appending its @font-face rule.
 void collect_fonts(const std::vector<Node>& nodes, SvgWriter& writer, std::string& style);
-/// Appends the markup of one node (and a group's subtree).
-void render_node(SvgWriter& writer, const Node& node);
+/// Appends the markup of `nodes` and their groups' children.
+void write_nodes(SvgWriter& writer, const std::vector<Node>& nodes);
 /// The path data of `path`, every coordinate with three decimals.
 std::string path_data(const Path& path);
-/// Appends the image element of `node` (resampled and PNG-encoded).
-void write_image(SvgWriter& writer, const ImageNode& node);
+/// Appends the image element of `node`, drawn under `transform` (the product of the enclosing
+/// groups' transforms), resampled and PNG-encoded.
+void write_image(SvgWriter& writer, const ImageNode& node, const AffineMatrix& transform);
 /// Standard base64 with padding.
 std::string base64(const std::uint8_t* data, std::size_t size);
 
