@@ -18,18 +18,6 @@
 
 namespace corvane {
 
-CapStyle cap_from_name(std::string_view name) {
-  if (name == "round") return CapStyle::Round;
-  if (name == "square") return CapStyle::Square;
-  return CapStyle::Butt;
-}
-
-JoinStyle join_from_name(std::string_view name) {
-  if (name == "miter") return JoinStyle::Miter;
-  if (name == "bevel") return JoinStyle::Bevel;
-  return JoinStyle::Round;
-}
-
 namespace {
 
 // Mapped points as two arrays, x and y (the batched arithmetic loads each as it is).
