@@ -6,6 +6,10 @@ DEPS_STAMP := $(VENV)/.deps-installed
 BUILD_STAMP := $(VENV)/.module-installed
 SOURCES := $(shell find src tools -type f 2>/dev/null) CMakeLists.txt pyproject.toml
 CPP_BUILD := build/cpp-tests
+# The same tests built with only the baseline copies of the vector kernels: those that compare
+# a kernel bit for bit with its plain reference run again there, on any processor.
+CPP_BASELINE_BUILD := build/cpp-tests-baseline
+BASELINE_TESTS := simd_test.*:series_test.simplified_*:series_test.bulk_*:scale_test.bulk_*:neuquant_test.*
 SAN_BUILD := build/sanitize
 
 .PHONY: all setup system-packages build test test-cpp test-py gallery sanitize bench lint clean
@@ -42,6 +46,12 @@ test-cpp: build
 	@ctest --test-dir $(CPP_BUILD) -L boundaries --output-on-failure > $(CPP_BUILD)/boundaries.log 2>&1 || \
 	  { cat $(CPP_BUILD)/boundaries.log; exit 1; }
 	@echo "component boundaries: $$(grep -E '^[0-9]+% tests passed' $(CPP_BUILD)/boundaries.log)"
+	@cmake -S . -B $(CPP_BASELINE_BUILD) -G Ninja -DCORVANE_BUILD_TESTS=ON -DCORVANE_SIMD_BASELINE=ON \
+	  -DCMAKE_BUILD_TYPE=Release -DPython_EXECUTABLE=$(abspath $(VPY)) \
+	  -DCMAKE_MAKE_PROGRAM=$(abspath $(VENV)/bin/ninja) > /dev/null
+	@cmake --build $(CPP_BASELINE_BUILD) --target corvane_cpp_tests > $(CPP_BASELINE_BUILD)/build.log 2>&1 || \
+	  { cat $(CPP_BASELINE_BUILD)/build.log; exit 1; }
+	@$(CPP_BASELINE_BUILD)/tests/cpp/corvane_cpp_tests --gtest_brief=1 --gtest_filter='$(BASELINE_TESTS)'
 
 test-py: build
 	$(VPY) -m pytest -q $(PYTEST_ARGS)

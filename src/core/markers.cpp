@@ -2,6 +2,7 @@
 #include "core/markers.h"
 
 #include "core/geometry.h"
+#include "core/style_names.h"
 
 namespace corvane {
 
@@ -27,37 +28,37 @@ void closed_polygon(Path& path, std::initializer_list<Point> pts) {
 }  // namespace
 
 bool is_open_marker(std::string_view marker) {
-  return marker == "+" || marker == "x";
+  const MarkerShape shape = marker_from_name(marker);
+  return shape == MarkerShape::Plus || shape == MarkerShape::Cross;
 }
 
 void append_marker(Path& path, std::string_view marker, double r) {
-  const char code = marker.size() == 1 ? marker[0] : '\0';
-  switch (code) {
-    case '^':
+  switch (marker_from_name(marker)) {
+    case MarkerShape::TriangleUp:
       closed_polygon(path, {{0, -r}, {0.95 * r, 0.8 * r}, {-0.95 * r, 0.8 * r}});
       return;
-    case 'v':
+    case MarkerShape::TriangleDown:
       closed_polygon(path, {{0, r}, {-0.95 * r, -0.8 * r}, {0.95 * r, -0.8 * r}});
       return;
-    case 's':
+    case MarkerShape::Square:
       closed_polygon(path, {{-r, -r}, {r, -r}, {r, r}, {-r, r}});
       return;
-    case 'D':
+    case MarkerShape::Diamond:
       closed_polygon(path, {{0, -r}, {0.8 * r, 0}, {0, r}, {-0.8 * r, 0}});
       return;
-    case '+':
+    case MarkerShape::Plus:
       path.move_to({-r, 0});
       path.line_to({r, 0});
       path.move_to({0, -r});
       path.line_to({0, r});
       return;
-    case 'x':
+    case MarkerShape::Cross:
       path.move_to({-r, -r});
       path.line_to({r, r});
       path.move_to({-r, r});
       path.line_to({r, -r});
       return;
-    default:
+    case MarkerShape::Circle:
       append_circle(path, 0.0, 0.0, r, MARKER_CIRCLE_TOLERANCE);
   }
 }

@@ -24,11 +24,6 @@ struct AxisMap {
   static bool usable(Point p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 };
 
-/// Cap by name: "round", "square", anything else butt (exact and case-sensitive).
-CapStyle cap_from_name(std::string_view name);
-/// Join by name: "miter", "bevel", anything else round (exact and case-sensitive).
-JoinStyle join_from_name(std::string_view name);
-
 /// A stroked polyline over the first min(|xs|, |ys|) points, split into subpaths at unusable
 /// points. With `simplify` and `threshold` > 0, each run of 3 or more points keeps its end points
 /// and an inner point only where the line turns back behind the current origin or strays

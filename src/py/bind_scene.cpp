@@ -6,6 +6,7 @@
 
 #include "core/geometry.h"
 #include "core/scene.h"
+#include "core/style_names.h"
 #include "py/args.h"
 #include "py/convert.h"
 #include "py/registry.h"
@@ -15,22 +16,6 @@
 namespace corvane::py {
 
 namespace {
-
-// ----------------------------------------------------------------------------
-// Style names (exact and case-sensitive; anything else takes the default)
-// ----------------------------------------------------------------------------
-
-CapStyle cap_from_name(const std::string& name) {
-  if (name == "round") return CapStyle::Round;
-  if (name == "square") return CapStyle::Square;
-  return CapStyle::Butt;
-}
-
-JoinStyle join_from_name(const std::string& name) {
-  if (name == "miter") return JoinStyle::Miter;
-  if (name == "bevel") return JoinStyle::Bevel;
-  return JoinStyle::Round;
-}
 
 // ----------------------------------------------------------------------------
 // begin_group / end_group
@@ -102,7 +87,7 @@ PyObject* add_path(PyObject* self, AddPath& args) {
     if (args.close) node.path.close();
   }
   node.fill = args.fill_color;
-  node.fill_rule = args.fill_rule == "evenodd" ? WindingRule::EvenOdd : WindingRule::NonZero;
+  node.fill_rule = fill_rule_from_name(args.fill_rule);
   if (args.stroke_color) {
     StrokeStyle stroke;
     stroke.width = args.stroke_width;

@@ -6,6 +6,7 @@
 #include "core/scale.h"
 #include "core/scene.h"
 #include "core/series.h"
+#include "core/style_names.h"
 #include "py/args.h"
 #include "py/array_arg.h"
 #include "py/convert.h"
