@@ -2,11 +2,11 @@
 #include <agg_pixfmt_rgba.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
 
 #include "core/errors.h"
+#include "core/format.h"
 #include "core/pool.h"
 #include "render_raster/glyphs.h"
 #include "render_raster/image_draw.h"
@@ -272,11 +272,8 @@ std::variant<Pixmap, std::string> render_pixmap(const Scene& scene, bool transpa
   const std::uint32_t height = pixels_of(scene.height * scale);
   const double bytes = static_cast<double>(width) * height * 4.0;
   if (bytes > MAX_RASTER_BYTES) {
-    char gb[32];
-    const auto end =
-        std::to_chars(gb, gb + sizeof gb, bytes / 1e9, std::chars_format::fixed, 1).ptr;
     return "raster would be " + std::to_string(width) + " x " + std::to_string(height) + " px (" +
-           std::string(gb, end) + " GB, limit 4 GB); reduce the figure size or the dpi";
+           fixed(bytes / 1e9, 1) + " GB, limit 4 GB); reduce the figure size or the dpi";
   }
   // Rows are addressed with int strides, so widths from 2^29 cannot be drawn.
   if (width == 0 || height == 0 || width >= MAX_WIDTH) {
