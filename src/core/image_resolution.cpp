@@ -1,4 +1,4 @@
-// The image resolution rule shared by the PDF and SVG writers.
+// The image resolution rule of the SVG writer, kept in core for every vector writer.
 #include "core/image_resolution.h"
 
 #include <cmath>

@@ -142,9 +142,9 @@ const Entry GET_SANS_SERIF = bind_no_args<"get_sans_serif()", &get_sans_serif>(
 
 const Entry SET_MATHTEXT_FONTSET =
     bind<"set_mathtext_fontset(name)", &set_mathtext_fontset, &SetMathtextFontset::name>(
-        "Choose the family $...$ math is drawn from: \"sans\" (the default: math set in the "
-        "body family wherever it has the glyphs) or \"stix\" (every atom in STIX Two Math). "
-        "Unknown names raise ValueError.");
+        "Choose the math font set: \"sans\" (the default, Fira Math) or \"stix\" (STIX Two "
+        "Math). Text added with font=\"math\" is drawn in its face. Unknown names raise "
+        "ValueError.");
 
 const Entry GET_MATHTEXT_FONTSET = bind_no_args<"get_mathtext_fontset()", &get_mathtext_fontset>(
     "The active math font set, \"sans\" or \"stix\".");
@@ -190,7 +190,6 @@ const Entry TEXT_DECORATIONS = bind<"text_decorations($self, size, font=\"body\"
 const Entry MISSING_GLYPHS = bind<"missing_glyphs($self, text, font=\"body\")", &missing_glyphs,
                                   &MissingGlyphs::text, &MissingGlyphs::font>(
     "The characters of text that no available face can draw after the whole fallback "
-    "chain, each once, in order. They are otherwise drawn as the empty .notdef box and, in "
-    "PDF text, all share one glyph and hence one text mapping.");
+    "chain, each once, in order. They are otherwise drawn as the empty .notdef box.");
 
 }  // namespace corvane::py

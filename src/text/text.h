@@ -66,7 +66,7 @@ FontData math_font();
 FontData font_for_kind(std::string_view kind);
 /// The fixed chain of faces that supply characters a chosen face lacks; built once.
 const std::vector<FontData>& fallback_faces();
-/// The record handed to the math engine.
+/// The faces and style flags for math set in the face kind `kind` with `math_face`.
 MathFaces math_fonts(const FontData& math_face, const std::array<FontData, 4>& body,
                      std::string_view kind);
 
