@@ -25,6 +25,15 @@ bool append_non_finite(std::string& out, double v) {
 // Large enough for any double in fixed notation: 309 integer digits, sign, point, 17 digits.
 constexpr int FIXED_BUFFER = 352;
 
+// Shortest round-trip text of a double or a float: the type picks the digits.
+template <class T>
+void append_shortest(std::string& out, T v) {
+  if (append_non_finite(out, v)) return;
+  char buf[FIXED_BUFFER];
+  const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+  out.append(buf, res.ptr);
+}
+
 }  // namespace
 
 void append_fixed(std::string& out, double v, int decimals) {
@@ -45,17 +54,11 @@ void append_n3(std::string& out, double v) {
 }
 
 void append_d64(std::string& out, double v) {
-  if (append_non_finite(out, v)) return;
-  char buf[FIXED_BUFFER];
-  const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-  out.append(buf, res.ptr);
+  append_shortest(out, v);
 }
 
 void append_d32(std::string& out, float v) {
-  if (append_non_finite(out, v)) return;
-  char buf[FIXED_BUFFER];
-  const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-  out.append(buf, res.ptr);
+  append_shortest(out, v);
 }
 
 std::string decimal_digits(unsigned __int128 v) {

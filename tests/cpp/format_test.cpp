@@ -1,6 +1,10 @@
 // Decimal forms: fixed (ties to even on the exact binary value), shortest, 128-bit integers.
+#include <bit>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -101,6 +105,27 @@ TEST(format_test, shortest_cases) {
   EXPECT_EQ(d32(12.0f), "12");
   EXPECT_EQ(d32(10.5f), "10.5");
   EXPECT_EQ(d32(0.1f), "0.1");
+}
+
+// Random bit patterns cover every exponent, subnormals included; each text reads back exactly.
+TEST(format_test, shortest_round_trips_bit_for_bit) {
+  std::mt19937_64 rng(20240611);
+  for (int i = 0; i < 20000; ++i) {
+    const auto d = std::bit_cast<double>(rng());
+    const auto f = std::bit_cast<float>(static_cast<std::uint32_t>(rng()));
+    if (std::isfinite(d)) {
+      const std::string text = d64(d);
+      double back = 0;
+      std::from_chars(text.data(), text.data() + text.size(), back);
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(back), std::bit_cast<std::uint64_t>(d)) << text;
+    }
+    if (std::isfinite(f)) {
+      const std::string text = d32(f);
+      float back = 0;
+      std::from_chars(text.data(), text.data() + text.size(), back);
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(back), std::bit_cast<std::uint32_t>(f)) << text;
+    }
+  }
 }
 
 }  // namespace
