@@ -1,4 +1,4 @@
-# Set-up, build, tests and gallery. `make test` and `make gallery` work on a fresh machine.
+# Set-up, build, lint, tests and gallery. `make test` and `make gallery` work on a fresh machine.
 PYTHON ?= python3
 VENV := .venv
 VPY := $(VENV)/bin/python
@@ -56,9 +56,9 @@ test-cpp: build
 test-py: build
 	$(VPY) -m pytest -q $(PYTEST_ARGS)
 
-# C++ unit tests and the component boundary probes first, so the run ends with pytest's
-# closing line.
-test: test-cpp test-py
+# Formatting, C++ unit tests and the component boundary probes first, so the run ends with
+# pytest's closing line.
+test: lint test-cpp test-py
 
 gallery: build
 	$(VPY) examples/make_gallery.py gallery
@@ -78,7 +78,7 @@ sanitize: system-packages $(DEPS_STAMP)
 	  ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  $(VPY) -m pytest -q -p no:cacheprovider $(PYTEST_ARGS)
 
-lint:
+lint: system-packages
 	clang-format --dry-run --Werror $$(find src tests/cpp -name '*.cpp' -o -name '*.h')
 
 clean:

@@ -1,19 +1,29 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when any is missing.
+# Installs the Debian packages the build, the tests and `make lint` need, when any is missing.
 # As root it runs apt-get; otherwise it names the packages and stops.
 set -euo pipefail
 
 PACKAGES=(
+  # Compiler, make, nm (the exported-symbol test) and the module's Python headers and venv.
   build-essential
+  binutils
   pkg-config
+  python3-dev
+  python3-venv
+  # Libraries the components link.
   libagg-dev
   libharfbuzz-dev
   libfontconfig1-dev
   zlib1g-dev
   libgif-dev
   libgtest-dev
+  # Built-in fonts (found with dpkg-query, or fc-list as a fallback).
   fonts-liberation2
   fonts-dejavu-core
+  fontconfig
+  # make lint
+  clang-format
+  # Readers that check PDF files.
   poppler-utils
   qpdf
 )

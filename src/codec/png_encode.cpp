@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "core/errors.h"
+#include "core/format.h"
 #include "core/pool.h"
 
 namespace corvane::codec {
@@ -288,13 +289,9 @@ std::optional<std::string> frame_len_error(std::size_t len, std::size_t stride, 
   // Computed wide: a huge stride × height must not wrap around to a matching length.
   const unsigned __int128 expected = static_cast<unsigned __int128>(stride) * height;
   if (len == expected) return std::nullopt;
-  std::string digits;
-  for (unsigned __int128 v = expected; digits.empty() || v != 0; v /= 10) {
-    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(v % 10)));
-  }
   const std::string label = is_frame ? "frame " + std::to_string(index) : "pixel buffer";
-  return label + " is " + std::to_string(len) + " bytes, expected " + digits + " for " +
-         std::to_string(width) + " x " + std::to_string(height);
+  return label + " is " + std::to_string(len) + " bytes, expected " + decimal_digits(expected) +
+         " for " + std::to_string(width) + " x " + std::to_string(height);
 }
 
 }  // namespace

@@ -1,18 +1,14 @@
 // Throw helpers: every library error leaves through here, so one breakpoint catches them all.
 #include "core/errors.h"
 
-#include <charconv>
+#include "core/format.h"
 
 namespace corvane {
 
 namespace {
 
 // "(<GB> GB, limit 4 GB)": a byte count over ALLOC_LIMIT_BYTES, in gigabytes with one decimal.
-std::string over_limit(double bytes) {
-  char gb[400];  // room for any double in fixed notation
-  const auto end = std::to_chars(gb, gb + sizeof gb, bytes / 1e9, std::chars_format::fixed, 1);
-  return "(" + std::string(gb, end.ptr) + " GB, limit 4 GB)";
-}
+std::string over_limit(double bytes) { return "(" + fixed(bytes / 1e9, 1) + " GB, limit 4 GB)"; }
 
 // "<width> x <height>".
 std::string pixels_text(std::uint32_t width, std::uint32_t height) {

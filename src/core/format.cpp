@@ -1,4 +1,5 @@
-// Decimal number forms, all from std::to_chars (correctly rounded and round-trip exact).
+// Decimal number forms: fixed and shortest from std::to_chars (correctly rounded and round-trip
+// exact), 128-bit integers by one digit loop.
 #include "core/format.h"
 
 #include <charconv>
@@ -24,27 +25,52 @@ bool append_non_finite(std::string& out, double v) {
 // Large enough for any double in fixed notation: 309 integer digits, sign, point, 17 digits.
 constexpr int FIXED_BUFFER = 352;
 
-}  // namespace
-
-void append_n3(std::string& out, double v) {
+// Shortest round-trip text of a double or a float: the type picks the digits.
+template <class T>
+void append_shortest(std::string& out, T v) {
   if (append_non_finite(out, v)) return;
   char buf[FIXED_BUFFER];
-  auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 3);
+  const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
   out.append(buf, res.ptr);
+}
+
+}  // namespace
+
+void append_fixed(std::string& out, double v, int decimals) {
+  if (append_non_finite(out, v)) return;
+  char buf[FIXED_BUFFER];
+  const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+  out.append(buf, res.ptr);
+}
+
+std::string fixed(double v, int decimals) {
+  std::string out;
+  append_fixed(out, v, decimals);
+  return out;
+}
+
+void append_n3(std::string& out, double v) {
+  append_fixed(out, v, 3);
 }
 
 void append_d64(std::string& out, double v) {
-  if (append_non_finite(out, v)) return;
-  char buf[FIXED_BUFFER];
-  auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-  out.append(buf, res.ptr);
+  append_shortest(out, v);
 }
 
 void append_d32(std::string& out, float v) {
-  if (append_non_finite(out, v)) return;
-  char buf[FIXED_BUFFER];
-  auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-  out.append(buf, res.ptr);
+  append_shortest(out, v);
+}
+
+std::string decimal_digits(unsigned __int128 v) {
+  // std::to_chars has no 128-bit overload. 2^128 has 39 digits; they are produced from the
+  // right.
+  char buf[40];
+  char* begin = buf + sizeof buf;
+  do {
+    *--begin = static_cast<char>('0' + static_cast<int>(v % 10));
+    v /= 10;
+  } while (v != 0);
+  return std::string(begin, buf + sizeof buf);
 }
 
 std::string quote_name(std::string_view text) {

@@ -1,4 +1,4 @@
-// Decimal text forms of numbers shared by the vector writers.
+// Decimal text forms of numbers: fixed, shortest round-trip and whole integers.
 #pragma once
 
 #include <string>
@@ -6,13 +6,23 @@
 
 namespace corvane {
 
-/// Appends `v` with exactly three decimals, correctly rounded (ties to even) from the exact
-/// binary value; NaN, inf and -inf are written as such.
+/// Appends `v` in fixed notation with exactly `decimals` decimals (0 to 17), correctly rounded
+/// (ties to even) from the exact binary value; NaN, inf and -inf are written as such.
+void append_fixed(std::string& out, double v, int decimals);
+/// `v` in fixed notation with `decimals` decimals, as `append_fixed` writes it.
+std::string fixed(double v, int decimals);
+/// Appends `v` with exactly three decimals, as `append_fixed(out, v, 3)`.
 void append_n3(std::string& out, double v);
-/// Appends the shortest decimal text that reads back to the double `v`, never with an exponent.
+/// Appends the shortest decimal text that reads back to the double `v`, never with an exponent;
+/// NaN, inf and -inf are written as such.
 void append_d64(std::string& out, double v);
-/// Appends the shortest decimal text that reads back to the float `v`, never with an exponent.
+/// Appends the shortest decimal text that reads back to the float `v`, never with an exponent;
+/// NaN, inf and -inf are written as such.
 void append_d32(std::string& out, float v);
+
+/// The decimal digits of `v`, without sign or separators ("0" for zero). Takes 128 bits, so a
+/// size computed wide to detect overflow can still be shown whole.
+std::string decimal_digits(unsigned __int128 v);
 
 /// `text` (UTF-8) as a double-quoted literal for an error message: quotes and backslashes are
 /// escaped, \n, \r, \t and \0 are written as such, other control characters (C0, DEL and C1)

@@ -1,4 +1,4 @@
-// Circle approximation by cubic arcs.
+// Circle approximation by cubic arcs, polylines and clip outlines.
 #include "core/geometry.h"
 
 #include <algorithm>
@@ -9,6 +9,8 @@ namespace corvane {
 
 namespace {
 constexpr double MAX_ARCS = 1024.0;
+// Clip circles are large and seen edge-on, so they are flattened finely.
+constexpr double CLIP_CIRCLE_TOLERANCE = 0.05;
 }  // namespace
 
 void append_circle(Path& path, double cx, double cy, double r, double tolerance) {
@@ -37,6 +39,27 @@ void append_circle(Path& path, double cx, double cy, double r, double tolerance)
                   {cx + r * (c1 + k * s1), cy + r * (s1 - k * c1)}, {cx + r * c1, cy + r * s1});
   }
   path.close();
+}
+
+void append_polyline(Path& path, std::span<const Point> points, bool close) {
+  if (points.empty()) return;
+  path.reserve(path.size() + points.size() + 1, path.points().size() + points.size());
+  path.move_to(points.front());
+  for (std::size_t i = 1; i < points.size(); ++i) path.line_to(points[i]);
+  if (close) path.close();
+}
+
+ClipPath rect_clip(double x, double y, double w, double h) {
+  const Point corners[] = {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
+  ClipPath clip;
+  append_polyline(clip.path, corners, true);
+  return clip;
+}
+
+ClipPath circle_clip(double cx, double cy, double r) {
+  ClipPath clip;
+  append_circle(clip.path, cx, cy, r, CLIP_CIRCLE_TOLERANCE);
+  return clip;
 }
 
 }  // namespace corvane

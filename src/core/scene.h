@@ -174,6 +174,10 @@ struct ImageNode {
   double x0 = 0.0, y0 = 0.0, x1 = 0.0, y1 = 0.0;
 };
 
+/// `image` placed in the caller's rectangle (x, y, w, h), normalized so its min corner comes
+/// first; a NaN bound falls back to x or y.
+ImageNode place_image(ImageData image, double x, double y, double w, double h);
+
 /// One marker shape repeated at many finite positions.
 struct MarkersNode {
   Path shape;  ///< centred on (0, 0)

@@ -6,21 +6,10 @@
 #include <string>
 
 #include "core/errors.h"
+#include "core/format.h"
 #include "data/data.h"
 
 namespace corvane::data {
-
-namespace {
-
-std::string to_text(unsigned __int128 v) {
-  if (v == 0) return "0";
-  std::string s;
-  for (; v != 0; v /= 10) s.push_back(static_cast<char>('0' + static_cast<int>(v % 10)));
-  std::reverse(s.begin(), s.end());
-  return s;
-}
-
-}  // namespace
 
 void check_grid(const char* name, std::uint64_t w, std::uint64_t h, std::size_t len) {
   std::uint64_t n = 0;
@@ -308,7 +297,7 @@ BandImage contourf_image(std::span<const double> values, std::uint64_t w, std::u
   using Wide = unsigned __int128;
   const Wide wide_w = Wide{t} * (w - 1) + 1;
   const Wide wide_h = Wide{t} * (h - 1) + 1;
-  check_alloc("contourf_image", to_text(wide_w) + " x " + to_text(wide_h) + " px",
+  check_alloc("contourf_image", decimal_digits(wide_w) + " x " + decimal_digits(wide_h) + " px",
               static_cast<double>(wide_w) * static_cast<double>(wide_h) * 4.0);
   const auto width = static_cast<std::uint64_t>(wide_w);
   const auto height = static_cast<std::uint64_t>(wide_h);

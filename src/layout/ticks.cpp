@@ -1,10 +1,10 @@
 // The nice tick locator: a 1-2-2.5-5 step, the multiples of it inside the interval, and labels.
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
 #include "core/errors.h"
+#include "core/format.h"
 #include "layout/layout.h"
 
 namespace corvane::layout {
@@ -114,13 +114,8 @@ int label_decimals(double vmin, double vmax, std::uint64_t max_ticks) {
 }
 
 std::string tick_label(double v, int decimals) {
-  if (std::isnan(v)) return "NaN";
-  if (std::isinf(v)) return v < 0 ? "-inf" : "inf";
   if (v == 0.0) v = 0.0;
-  // 309 integer digits, a sign, a point and at most 17 decimals.
-  char buf[352];
-  const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
-  std::string text(buf, res.ptr);
+  std::string text = fixed(v, decimals);
   // A value that rounds to zero at the shown decimals never reads as a negative zero.
   if (text.size() >= 2 && text[0] == '-' && text[1] == '0' &&
       text.find_first_not_of("0.", 1) == std::string::npos) {

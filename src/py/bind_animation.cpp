@@ -28,13 +28,13 @@ struct ScenesToApng {
   bool infinite = true;
 };
 
-// Shared access to every scene, held until the call returns.
+// Shared access to every scene, held until the call returns. An empty list is the renderer's
+// to refuse.
 struct SharedScenes {
   std::vector<SharedAccess> access;
   std::vector<const Scene*> scenes;
 
   explicit SharedScenes(const SceneList& list) {
-    if (list.scenes.empty()) throw_value_error("animation needs at least one frame");
     access.reserve(list.scenes.size());
     for (const Ref& scene : list.scenes) {
       access.emplace_back(scene.get());

@@ -1,13 +1,12 @@
 // The layout result classes (Rect, AxesLayout, Layout), solve_layout and nice_ticks.
 #include <array>
-#include <charconv>
-#include <cmath>
 #include <cstdint>
 #include <new>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/format.h"
 #include "layout/layout.h"
 #include "py/args.h"
 #include "py/convert.h"
@@ -111,29 +110,17 @@ PyObject* rect_get(PyObject* self, void* closure) {
   return none();
 }
 
-void append_two_decimals(std::string& out, double v) {
-  if (std::isnan(v)) {
-    out += "NaN";
-  } else if (std::isinf(v)) {
-    out += v < 0 ? "-inf" : "inf";
-  } else {
-    char buf[352];
-    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 2);
-    out.append(buf, res.ptr);
-  }
-}
-
 PyObject* rect_repr(PyObject* self) {
   return guarded([&] {
     const Rect& r = rect_of(self);
     std::string text = "Rect(x=";
-    append_two_decimals(text, r.x);
+    append_fixed(text, r.x, 2);
     text += ", y=";
-    append_two_decimals(text, r.y);
+    append_fixed(text, r.y, 2);
     text += ", w=";
-    append_two_decimals(text, r.w);
+    append_fixed(text, r.w, 2);
     text += ", h=";
-    append_two_decimals(text, r.h);
+    append_fixed(text, r.h, 2);
     text += ")";
     return to_py(text);
   });

@@ -78,8 +78,6 @@ const Entry PROJECT3D = bind<
     &Project3d::scale>(
     "Project data-space vertices to device space through the 3D camera in one pass and return "
     "(device_x, device_y, depth), three lists parallel to the inputs (cut to the shortest). "
-    "This is the 3D counterpart of add_line_xform: projecting vertex by vertex in Python (a "
-    "camera call, three dot products and a device mapping per vertex) used to take about a "
-    "quarter of the time of saving a 3D figure.");
+    "This is the 3D counterpart of add_line_xform: one call maps a whole array.");
 
 }  // namespace corvane::py

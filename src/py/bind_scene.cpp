@@ -34,18 +34,10 @@ PyObject* begin_group(PyObject* self, BeginGroup& args) {
   group.opacity = args.opacity;
   if (args.clip_circle) {
     const auto [cx, cy, r] = *args.clip_circle;
-    ClipPath clip;
-    append_circle(clip.path, cx, cy, r, 0.05);
-    group.clip = std::move(clip);
+    group.clip = circle_clip(cx, cy, r);
   } else if (args.clip) {
     const auto [x, y, w, h] = *args.clip;
-    ClipPath clip;
-    clip.path.move_to({x, y});
-    clip.path.line_to({x + w, y});
-    clip.path.line_to({x + w, y + h});
-    clip.path.line_to({x, y + h});
-    clip.path.close();
-    group.clip = std::move(clip);
+    group.clip = rect_clip(x, y, w, h);
   }
   ExclusiveAccess access(self);
   access.state().open_groups.push_back(std::move(group));
@@ -80,12 +72,7 @@ struct AddPath {
 
 PyObject* add_path(PyObject* self, AddPath& args) {
   PathNode node;
-  if (!args.points.empty()) {
-    node.path.reserve(args.points.size() + 1, args.points.size());
-    node.path.move_to(args.points.front());
-    for (std::size_t i = 1; i < args.points.size(); ++i) node.path.line_to(args.points[i]);
-    if (args.close) node.path.close();
-  }
+  append_polyline(node.path, args.points, args.close);
   node.fill = args.fill_color;
   node.fill_rule = fill_rule_from_name(args.fill_rule);
   if (args.stroke_color) {

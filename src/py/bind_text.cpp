@@ -14,26 +14,6 @@ namespace corvane::py {
 
 namespace {
 
-std::string utf8_of(char32_t ch) {
-  std::string out;
-  if (ch < 0x80) {
-    out += static_cast<char>(ch);
-  } else if (ch < 0x800) {
-    out += static_cast<char>(0xC0 | (ch >> 6));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  } else if (ch < 0x10000) {
-    out += static_cast<char>(0xE0 | (ch >> 12));
-    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (ch >> 18));
-    out += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  }
-  return out;
-}
-
 // ----------------------------------------------------------------------------
 // Module functions
 // ----------------------------------------------------------------------------
@@ -69,12 +49,7 @@ PyObject* resolved_font_name(PyObject*) {
 }
 
 PyObject* resolved_font_variants(PyObject*) {
-  std::vector<std::tuple<std::string, std::string>> variants;
-  variants.emplace_back("body", text::resolve_body(false, false).postscript_name);
-  variants.emplace_back("body-bold", text::resolve_body(true, false).postscript_name);
-  variants.emplace_back("body-italic", text::resolve_body(false, true).postscript_name);
-  variants.emplace_back("body-bolditalic", text::resolve_body(true, true).postscript_name);
-  return to_py(variants);
+  return to_py(text::resolved_variants());
 }
 
 PyObject* body_font_bytes(PyObject*) {
@@ -116,10 +91,7 @@ struct MeasureText {
 
 PyObject* measure_text(PyObject* self, MeasureText& args) {
   SharedAccess access(self);
-  const GlyphRun run = text::shape_text(text::font_for_kind(args.font), args.text, args.size);
-  float total = 0;
-  for (const PositionedGlyph& g : run.glyphs) total += g.advance;
-  return to_py(total);
+  return to_py(text::measure_text(text::font_for_kind(args.font), args.text, args.size));
 }
 
 struct SizeAndFont {
@@ -147,20 +119,8 @@ struct MissingGlyphs {
 
 PyObject* missing_glyphs(PyObject* self, MissingGlyphs& args) {
   SharedAccess access(self);
-  const std::vector<FontData>& fallbacks = text::fallback_faces();
-  std::vector<std::string> missing;
-  for (char32_t ch : text::missing_glyphs(text::font_for_kind(args.font), args.text)) {
-    const std::string one = utf8_of(ch);
-    bool found = false;
-    for (const FontData& face : fallbacks) {
-      if (text::missing_glyphs(face, one).empty()) {
-        found = true;
-        break;
-      }
-    }
-    if (!found) missing.push_back(one);
-  }
-  return to_py(missing);
+  return to_py(text::missing_after_fallback(text::font_for_kind(args.font), text::fallback_faces(),
+                                            args.text));
 }
 
 }  // namespace
@@ -182,9 +142,9 @@ const Entry GET_SANS_SERIF = bind_no_args<"get_sans_serif()", &get_sans_serif>(
 
 const Entry SET_MATHTEXT_FONTSET =
     bind<"set_mathtext_fontset(name)", &set_mathtext_fontset, &SetMathtextFontset::name>(
-        "Choose the family $...$ math is drawn from: \"sans\" (the default: math set in the "
-        "body family wherever it has the glyphs) or \"stix\" (every atom in STIX Two Math). "
-        "Unknown names raise ValueError.");
+        "Choose the math font set: \"sans\" (the default, Fira Math) or \"stix\" (STIX Two "
+        "Math). Text added with font=\"math\" is drawn in its face. Unknown names raise "
+        "ValueError.");
 
 const Entry GET_MATHTEXT_FONTSET = bind_no_args<"get_mathtext_fontset()", &get_mathtext_fontset>(
     "The active math font set, \"sans\" or \"stix\".");
@@ -230,7 +190,6 @@ const Entry TEXT_DECORATIONS = bind<"text_decorations($self, size, font=\"body\"
 const Entry MISSING_GLYPHS = bind<"missing_glyphs($self, text, font=\"body\")", &missing_glyphs,
                                   &MissingGlyphs::text, &MissingGlyphs::font>(
     "The characters of text that no available face can draw after the whole fallback "
-    "chain, each once, in order. They are otherwise drawn as the empty .notdef box and, in "
-    "PDF text, all share one glyph and hence one text mapping.");
+    "chain, each once, in order. They are otherwise drawn as the empty .notdef box.");
 
 }  // namespace corvane::py

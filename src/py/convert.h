@@ -224,8 +224,13 @@ inline PyObject* to_py(float v) {
 inline PyObject* to_py(bool v) {
   return PyBool_FromLong(v);
 }
+// A code point is a one-character str, not an int.
+inline PyObject* to_py(char32_t ch) {
+  return PyUnicode_FromOrdinal(static_cast<int>(ch));
+}
 template <class T>
-requires(std::is_integral_v<T> && !std::is_same_v<T, bool>) PyObject* to_py(T v) {
+requires(std::is_integral_v<T> && !std::is_same_v<T, bool> &&
+         !std::is_same_v<T, char32_t>) PyObject* to_py(T v) {
   if constexpr (std::is_signed_v<T>) {
     return PyLong_FromLongLong(v);
   } else {

@@ -11,7 +11,7 @@ namespace corvane::py {
 namespace {
 
 // clang-format off
-// Module functions, in registration order. A commented line is a function not built yet.
+// Module functions, in registration order.
 const Entry* const FUNCTIONS[] = {
     &NICE_TICKS,
     &CUBE_SCREEN_BBOX,
@@ -70,17 +70,13 @@ const Entry* const SCENE_METHODS[] = {
     &ADD_MARKERS_XFORM_COLORED,
     &ADD_COLORMAPPED_IMAGE,
     &ADD_TEXT,
-    // &ADD_MATH,
-    // &MEASURE_MATH,
     &MISSING_GLYPHS,
-    // &MATH_UNKNOWN_COMMANDS,
     &ADD_IMAGE,
     &BEGIN_GROUP,
     &END_GROUP,
     &MEASURE_TEXT,
     &FONT_VMETRICS,
     &TEXT_DECORATIONS,
-    // &TO_PDF,
     &TO_SVG,
     &TO_PNG,
 };

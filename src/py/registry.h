@@ -11,7 +11,7 @@
 namespace corvane::py {
 
 // Entries are defined next to their bindings (bind_*.cpp) and listed, in order, in registry.cpp.
-// Declared here all at once; an entry is only referenced once its binding exists.
+// Declared here all at once, one per binding.
 
 // Module functions.
 extern const Entry NICE_TICKS;
@@ -69,17 +69,13 @@ extern const Entry ADD_MARKERS_XFORM;
 extern const Entry ADD_MARKERS_XFORM_COLORED;
 extern const Entry ADD_COLORMAPPED_IMAGE;
 extern const Entry ADD_TEXT;
-extern const Entry ADD_MATH;
-extern const Entry MEASURE_MATH;
 extern const Entry MISSING_GLYPHS;
-extern const Entry MATH_UNKNOWN_COMMANDS;
 extern const Entry ADD_IMAGE;
 extern const Entry BEGIN_GROUP;
 extern const Entry END_GROUP;
 extern const Entry MEASURE_TEXT;
 extern const Entry FONT_VMETRICS;
 extern const Entry TEXT_DECORATIONS;
-extern const Entry TO_PDF;
 extern const Entry TO_SVG;
 extern const Entry TO_PNG;
 

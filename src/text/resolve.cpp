@@ -58,6 +58,13 @@ const ResolvedFace& cached_body(std::unordered_map<FaceStyle, ResolvedFace>& map
       .first->second;
 }
 
+// The style a face kind names by the substrings "bold", "italic" and "oblique".
+FaceStyle style_of_kind(std::string_view kind) {
+  return {kind.find("bold") != std::string_view::npos,
+          kind.find("italic") != std::string_view::npos ||
+              kind.find("oblique") != std::string_view::npos};
+}
+
 }  // namespace
 
 // ----------------------------------------------------------------------------
@@ -116,6 +123,15 @@ ResolvedFace resolve_body(bool bold, bool italic) {
   return cached_body(*BODY_CACHE.value, {bold, italic}, preferences);
 }
 
+std::vector<std::tuple<std::string, std::string>> resolved_variants() {
+  std::vector<std::tuple<std::string, std::string>> variants;
+  variants.emplace_back("body", resolve_body(false, false).postscript_name);
+  variants.emplace_back("body-bold", resolve_body(true, false).postscript_name);
+  variants.emplace_back("body-italic", resolve_body(false, true).postscript_name);
+  variants.emplace_back("body-bolditalic", resolve_body(true, true).postscript_name);
+  return variants;
+}
+
 std::array<FontData, 4> body_faces() {
   std::lock_guard guard(BODY_CACHE.lock);
   if (!BODY_CACHE.value) BODY_CACHE.value.emplace();
@@ -167,10 +183,8 @@ FontData math_font() {
 
 FontData font_for_kind(std::string_view kind) {
   if (kind == "math") return math_font();
-  const bool bold = kind.find("bold") != std::string_view::npos;
-  const bool italic = kind.find("italic") != std::string_view::npos ||
-                      kind.find("oblique") != std::string_view::npos;
-  return resolve_body(bold, italic).font;
+  const FaceStyle style = style_of_kind(kind);
+  return resolve_body(style.bold, style.italic).font;
 }
 
 const std::vector<FontData>& fallback_faces() {
@@ -201,9 +215,9 @@ MathFaces math_fonts(const FontData& math_face, const std::array<FontData, 4>& b
   faces.symbol = math_symbol_font();
   if (!stix) faces.stix = stix_math_font();
   faces.math = math_face;
-  faces.bold = kind.find("bold") != std::string_view::npos;
-  faces.italic = kind.find("italic") != std::string_view::npos ||
-                 kind.find("oblique") != std::string_view::npos;
+  const FaceStyle style = style_of_kind(kind);
+  faces.bold = style.bold;
+  faces.italic = style.italic;
   faces.stix_set = stix;
   return faces;
 }

@@ -57,6 +57,13 @@ bool is_covered(const HbFace& face, char32_t ch) {
   return hb_font_get_nominal_glyph(face.font, ch, &glyph);
 }
 
+// The sum of the glyph advances, in glyph order.
+float run_advance(const GlyphRun& run) {
+  float advance = 0;
+  for (const PositionedGlyph& g : run.glyphs) advance += g.advance;
+  return advance;
+}
+
 // Whether the face covers `ch`, by the same rule as `missing_glyphs` on that one character.
 bool covers(const FontData& font, char32_t ch) {
   if (is_neutral(ch)) return true;
@@ -142,6 +149,18 @@ std::vector<char32_t> missing_glyphs(const FontData& font, std::string_view text
   return missing;
 }
 
+std::vector<char32_t> missing_after_fallback(const FontData& primary,
+                                             const std::vector<FontData>& fallbacks,
+                                             std::string_view text) {
+  std::vector<char32_t> missing;
+  for (const char32_t ch : missing_glyphs(primary, text)) {
+    const bool found = std::any_of(fallbacks.begin(), fallbacks.end(),
+                                   [ch](const FontData& face) { return covers(face, ch); });
+    if (!found) missing.push_back(ch);
+  }
+  return missing;
+}
+
 // ----------------------------------------------------------------------------
 // Shaping
 // ----------------------------------------------------------------------------
@@ -188,6 +207,10 @@ GlyphRun shape_text(const FontData& font, std::string_view text, float size) {
   return run;
 }
 
+float measure_text(const FontData& font, std::string_view text, float size) {
+  return run_advance(shape_text(font, text, size));
+}
+
 std::vector<GlyphRun> shape_with_fallback(const FontData& primary,
                                           const std::vector<FontData>& fallbacks,
                                           std::string_view text, float size) {
@@ -202,12 +225,8 @@ std::vector<GlyphRun> shape_with_fallback(const FontData& primary,
   const auto emit = [&](std::size_t face, std::size_t begin, std::size_t end) {
     if (end <= begin) return;
     GlyphRun run = shape_text(face_of(face), text.substr(begin, end - begin), size);
-    float advance = 0;
-    for (PositionedGlyph& g : run.glyphs) {
-      g.x += pen;
-      advance += g.advance;
-    }
-    pen += advance;
+    for (PositionedGlyph& g : run.glyphs) g.x += pen;
+    pen += run_advance(run);
     runs.push_back(std::move(run));
   };
 

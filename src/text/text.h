@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "core/scene.h"
@@ -53,6 +54,9 @@ std::vector<std::string> default_sans_serif();
 ResolvedFace resolve_from_host(const std::vector<std::string>& preferences, bool bold, bool italic);
 /// The body face of a style under the current preferences, cached until they change.
 ResolvedFace resolve_body(bool bold, bool italic);
+/// What each body selector ("body", "body-bold", "body-italic", "body-bolditalic") resolves to
+/// now, as (selector, PostScript name) pairs in that order.
+std::vector<std::tuple<std::string, std::string>> resolved_variants();
 /// The four body faces: regular, bold, italic, bold italic.
 std::array<FontData, 4> body_faces();
 /// The face of the active math font set (Fira Math or STIX Two Math).
@@ -62,7 +66,7 @@ FontData math_font();
 FontData font_for_kind(std::string_view kind);
 /// The fixed chain of faces that supply characters a chosen face lacks; built once.
 const std::vector<FontData>& fallback_faces();
-/// The record handed to the math engine.
+/// The faces and style flags for math set in the face kind `kind` with `math_face`.
 MathFaces math_fonts(const FontData& math_face, const std::array<FontData, 4>& body,
                      std::string_view kind);
 
@@ -109,6 +113,13 @@ std::vector<GlyphRun> shape_with_fallback(const FontData& primary,
 /// The non-neutral characters of `text` the face cannot map, distinct, in order of first
 /// appearance; every non-neutral character when the bytes are not a usable font.
 std::vector<char32_t> missing_glyphs(const FontData& font, std::string_view text);
+/// The non-neutral characters of `text` that neither `primary` nor any of `fallbacks` can map,
+/// distinct, in order of first appearance.
+std::vector<char32_t> missing_after_fallback(const FontData& primary,
+                                             const std::vector<FontData>& fallbacks,
+                                             std::string_view text);
+/// The total horizontal advance of `text` shaped with `font` alone at `size`, in points.
+float measure_text(const FontData& font, std::string_view text, float size);
 /// Vertical metrics of `font` at `size`; the unscaled values are cached per face buffer.
 VMetrics font_vmetrics(const FontData& font, float size);
 
