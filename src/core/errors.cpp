@@ -8,7 +8,9 @@ namespace corvane {
 namespace {
 
 // "(<GB> GB, limit 4 GB)": a byte count over ALLOC_LIMIT_BYTES, in gigabytes with one decimal.
-std::string over_limit(double bytes) { return "(" + fixed(bytes / 1e9, 1) + " GB, limit 4 GB)"; }
+std::string over_limit(double bytes) {
+  return "(" + fixed(bytes / 1e9, 1) + " GB, limit 4 GB)";
+}
 
 // "<width> x <height>".
 std::string pixels_text(std::uint32_t width, std::uint32_t height) {

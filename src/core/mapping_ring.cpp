@@ -1,5 +1,5 @@
 // Mapping data points in blocks, and the ring that maps them ahead on other threads.
-#include "core/mapping_ring_p.h"
+#include "mapping_ring_p.h"
 
 #include "core/simd.h"
 

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/mapping_ring_p.h"
 #include "core/markers.h"
-#include "core/simplify_p.h"
+#include "mapping_ring_p.h"
+#include "simplify_p.h"
 
 namespace corvane {
 

@@ -1,5 +1,5 @@
 // The line simplifier, point by point and in batches that measure many points at a time.
-#include "core/simplify_p.h"
+#include "simplify_p.h"
 
 #include <algorithm>
 #include <cfloat>

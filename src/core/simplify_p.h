@@ -3,8 +3,8 @@
 
 #include <cstddef>
 
-#include "core/mapping_ring_p.h"
 #include "core/scene.h"
+#include "mapping_ring_p.h"
 
 namespace corvane::detail {
 

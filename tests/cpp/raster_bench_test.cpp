@@ -65,7 +65,8 @@ TEST(raster_bench, DISABLED_banded_against_single_band) {
   std::printf("%-48s ours %9.2f ms   single band %9.2f ms   ratio %6.2fx\n",
               "busy page at 200 dpi: banded vs one band", banded, single, single / banded);
   const raster::Pixmap pix = raster::render_pixmap(scene, false, scale);
-  const double encode = best_ms(
-      [&] { codec::encode_png(pix.pixels.data(), pix.pixels.size(), pix.width, pix.height, 7874); });
+  const double encode = best_ms([&] {
+    codec::encode_png(pix.pixels.data(), pix.pixels.size(), pix.width, pix.height, 7874);
+  });
   std::printf("(encoding that page: %.2f ms)\n", encode);
 }
