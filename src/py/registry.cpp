@@ -77,6 +77,7 @@ const Entry* const SCENE_METHODS[] = {
     &MEASURE_TEXT,
     &FONT_VMETRICS,
     &TEXT_DECORATIONS,
+    &TO_PDF,
     &TO_SVG,
     &TO_PNG,
 };

@@ -76,6 +76,7 @@ extern const Entry END_GROUP;
 extern const Entry MEASURE_TEXT;
 extern const Entry FONT_VMETRICS;
 extern const Entry TEXT_DECORATIONS;
+extern const Entry TO_PDF;
 extern const Entry TO_SVG;
 extern const Entry TO_PNG;
 

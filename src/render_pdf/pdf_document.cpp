@@ -1,0 +1,226 @@
+// The PDF file itself: numbered objects, compressed streams, cross-reference table, trailer.
+#include <zlib.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "core/errors.h"
+#include "pdf_document_p.h"
+
+namespace corvane::pdf {
+
+// ----------------------------------------------------------------------------
+// Tokens
+// ----------------------------------------------------------------------------
+
+void append_num(std::string& out, float v) {
+  // Readers parse reals without exponents; fixed shortest form never writes one.
+  char buf[64];
+  if (v == 0) v = 0;  // no "-0"
+  const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+  out.append(buf, res.ptr);
+}
+
+void append_int(std::string& out, long long v) {
+  char buf[24];
+  const auto res = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, res.ptr);
+}
+
+void append_ref(std::string& out, int object) {
+  append_int(out, object);
+  out += " 0 R";
+}
+
+std::vector<char32_t> decode_utf8(std::string_view text) {
+  std::vector<char32_t> out;
+  out.reserve(text.size());
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  for (std::size_t i = 0; i < n;) {
+    const unsigned c = s[i];
+    int len = 0;
+    char32_t cp = 0;
+    char32_t min = 0;
+    if (c < 0x80) {
+      out.push_back(c);
+      ++i;
+      continue;
+    } else if (c >= 0xC2 && c < 0xE0) {
+      len = 2, cp = c & 0x1F, min = 0x80;
+    } else if (c >= 0xE0 && c < 0xF0) {
+      len = 3, cp = c & 0x0F, min = 0x800;
+    } else if (c >= 0xF0 && c < 0xF5) {
+      len = 4, cp = c & 0x07, min = 0x10000;
+    }
+    bool ok = len > 0 && i + len <= n;
+    for (int k = 1; ok && k < len; ++k) {
+      ok = (s[i + k] & 0xC0) == 0x80;
+      cp = (cp << 6) | (s[i + k] & 0x3F);
+    }
+    ok = ok && cp >= min && cp <= 0x10FFFF && !(cp >= 0xD800 && cp < 0xE000);
+    if (ok) {
+      out.push_back(cp);
+      i += len;
+    } else {
+      out.push_back(0xFFFD);
+      ++i;
+    }
+  }
+  return out;
+}
+
+void append_utf16_hex(std::string& out, char32_t cp) {
+  static constexpr char HEX[] = "0123456789ABCDEF";
+  auto unit = [&](unsigned u) {
+    for (int shift = 12; shift >= 0; shift -= 4) out += HEX[(u >> shift) & 15];
+  };
+  if (cp >= 0x10000) {
+    cp -= 0x10000;
+    unit(0xD800 + (cp >> 10));
+    unit(0xDC00 + (cp & 0x3FF));
+  } else {
+    unit(cp);
+  }
+}
+
+void append_text_string(std::string& out, std::string_view text) {
+  out += "<FEFF";
+  for (char32_t cp : decode_utf8(text)) append_utf16_hex(out, cp);
+  out += '>';
+}
+
+void append_name(std::string& out, std::string_view name) {
+  static constexpr char HEX[] = "0123456789ABCDEF";
+  out += '/';
+  for (char ch : name) {
+    const auto u = static_cast<unsigned char>(ch);
+    const bool plain =
+        u > 0x20 && u < 0x7F && std::string_view("()<>[]{}/%#").find(ch) == std::string_view::npos;
+    if (plain) {
+      out += ch;
+    } else {
+      out += '#';
+      out += HEX[u >> 4];
+      out += HEX[u & 15];
+    }
+  }
+}
+
+// ----------------------------------------------------------------------------
+// Streams
+// ----------------------------------------------------------------------------
+
+std::string deflate(const std::uint8_t* data, std::size_t size) {
+  z_stream z{};
+  if (deflateInit(&z, 6) != Z_OK) throw_memory_error("cannot start the deflate compressor");
+  std::string out;
+  out.resize(deflateBound(&z, static_cast<uLong>(std::min<std::size_t>(size, 1u << 30))) + 64);
+  std::size_t produced = 0;
+  std::size_t consumed = 0;
+  int status = Z_OK;
+  while (status != Z_STREAM_END) {
+    // zlib counts in 32-bit units: feed at most 1 GiB at a time.
+    const std::size_t chunk = std::min<std::size_t>(size - consumed, 1u << 30);
+    z.next_in = const_cast<Bytef*>(data + consumed);
+    z.avail_in = static_cast<uInt>(chunk);
+    const int flush = consumed + chunk == size ? Z_FINISH : Z_NO_FLUSH;
+    do {
+      if (produced == out.size()) out.resize(out.size() * 2);
+      const std::size_t room = std::min<std::size_t>(out.size() - produced, 1u << 30);
+      z.next_out = reinterpret_cast<Bytef*>(out.data() + produced);
+      z.avail_out = static_cast<uInt>(room);
+      status = ::deflate(&z, flush);
+      produced += room - z.avail_out;
+      if (status == Z_STREAM_ERROR) {
+        deflateEnd(&z);
+        throw_internal_error("deflate failed");
+      }
+    } while (z.avail_out == 0 || (flush == Z_FINISH && status != Z_STREAM_END));
+    consumed += chunk;
+  }
+  deflateEnd(&z);
+  out.resize(produced);
+  return out;
+}
+
+// ----------------------------------------------------------------------------
+// Document
+// ----------------------------------------------------------------------------
+
+int Document::reserve() {
+  objects_.emplace_back();
+  filled_.push_back(false);
+  return static_cast<int>(objects_.size());
+}
+
+void Document::set(int object, std::string body) {
+  objects_[object - 1] = std::move(body);
+  filled_[object - 1] = true;
+}
+
+void Document::set_stream(int object, std::string_view entries, const std::uint8_t* data,
+                          std::size_t size, bool compress) {
+  std::string packed;
+  std::string_view payload(reinterpret_cast<const char*>(data), size);
+  if (compress) {
+    packed = deflate(data, size);
+    payload = packed;
+  }
+  std::string body = "<<";
+  body += entries;
+  if (compress) body += " /Filter /FlateDecode";
+  body += " /Length ";
+  append_int(body, static_cast<long long>(payload.size()));
+  body += ">>\nstream\n";
+  body.reserve(body.size() + payload.size() + 12);
+  body += payload;
+  body += "\nendstream";
+  set(object, std::move(body));
+}
+
+std::vector<std::uint8_t> Document::finish(int catalog, int info) const {
+  for (bool filled : filled_) {
+    if (!filled) throw_internal_error("PDF object reserved but never written");
+  }
+  std::size_t total = 64;
+  for (const std::string& body : objects_) total += body.size() + 32;
+  total += objects_.size() * 20 + 128;
+  std::string out;
+  out.reserve(total);
+  // The second line's high bytes mark the file as binary for transfer tools.
+  out += "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
+  std::vector<std::size_t> offsets(objects_.size());
+  for (std::size_t i = 0; i < objects_.size(); ++i) {
+    offsets[i] = out.size();
+    append_int(out, static_cast<long long>(i + 1));
+    out += " 0 obj\n";
+    out += objects_[i];
+    out += "\nendobj\n";
+  }
+  const std::size_t xref = out.size();
+  out += "xref\n0 ";
+  append_int(out, static_cast<long long>(objects_.size() + 1));
+  out += "\n0000000000 65535 f \n";
+  for (std::size_t offset : offsets) {
+    char line[24];
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+    out += line;
+  }
+  out += "trailer\n<< /Size ";
+  append_int(out, static_cast<long long>(objects_.size() + 1));
+  out += " /Root ";
+  append_ref(out, catalog);
+  if (info) {
+    out += " /Info ";
+    append_ref(out, info);
+  }
+  out += " >>\nstartxref\n";
+  append_int(out, static_cast<long long>(xref));
+  out += "\n%%EOF\n";
+  return std::vector<std::uint8_t>(out.begin(), out.end());
+}
+
+}  // namespace corvane::pdf
