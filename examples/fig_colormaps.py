@@ -83,3 +83,4 @@ def render():
     s = build()
     yield "colormaps.png", s.to_png(dpi=200)
     yield "colormaps.svg", s.to_svg()
+    yield "colormaps.pdf", s.to_pdf()

@@ -62,4 +62,5 @@ def render():
     s = build()
     yield "raster_lines.png", s.to_png(dpi=200)
     yield "raster_lines.svg", s.to_svg()
+    yield "raster_lines.pdf", s.to_pdf()
     yield "raster_lines_transparent.png", s.to_png(dpi=100, transparent=True)

@@ -72,3 +72,7 @@ def render():
     s = build()
     yield "text.png", s.to_png(dpi=200)
     yield "text.svg", s.to_svg()
+    # The PDF is tagged: one Figure with alternate text, and a document title.
+    yield "text.pdf", s.to_pdf(tagged=True, title="Text in corvane figures",
+                               alt="A damped oscillation with rotated and styled labels, a caption "
+                                   "of symbols from fallback faces and a line in the math face.")

@@ -214,6 +214,7 @@ def colorbar(s, x, y, w, h, lut, vmin, vmax, label=None, norm="linear", max_tick
 
 
 def outputs(name, scene, dpi=200):
-    """The figure as a PNG and an SVG."""
+    """The figure as a PNG, an SVG and a PDF."""
     yield name + ".png", scene.to_png(dpi=dpi)
     yield name + ".svg", scene.to_svg()
+    yield name + ".pdf", scene.to_pdf()
