@@ -2,6 +2,7 @@
 // and the glyph-to-text map that makes the text extractable.
 #include <hb-ot.h>
 #include <hb-subset.h>
+#include <hb.h>
 
 #include <algorithm>
 #include <cmath>

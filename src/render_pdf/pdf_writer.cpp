@@ -1,5 +1,7 @@
 // The page writer: content streams with graphics-state tracking, resources, images, forms,
 // marked content, and the page, catalog and tag tree around them.
+#include <hb.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>

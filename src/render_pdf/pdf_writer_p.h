@@ -2,8 +2,6 @@
 // forms, marked content, and the page, catalog and tag tree around them.
 #pragma once
 
-#include <hb.h>
-
 #include <array>
 #include <cstdint>
 #include <map>
@@ -17,6 +15,11 @@
 
 #include "core/scene.h"
 #include "pdf_document_p.h"
+
+// HarfBuzz objects, held by pointer only.
+struct hb_blob_t;
+struct hb_face_t;
+struct hb_font_t;
 
 namespace corvane::pdf {
 
