@@ -43,6 +43,17 @@ void append_fixed(std::string& out, double v, int decimals) {
   out.append(buf, res.ptr);
 }
 
+void append_trimmed(std::string& out, double v, int decimals) {
+  const std::size_t start = out.size();
+  append_fixed(out, v, decimals);
+  if (out.find('.', start) != std::string::npos) {
+    while (out.back() == '0') out.pop_back();
+    if (out.back() == '.') out.pop_back();
+  }
+  // A value that rounds to zero is written without its sign.
+  if (out.compare(start, std::string::npos, "-0") == 0) out.erase(start, 1);
+}
+
 std::string fixed(double v, int decimals) {
   std::string out;
   append_fixed(out, v, decimals);

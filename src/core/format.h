@@ -9,6 +9,9 @@ namespace corvane {
 /// Appends `v` in fixed notation with exactly `decimals` decimals (0 to 17), correctly rounded
 /// (ties to even) from the exact binary value; NaN, inf and -inf are written as such.
 void append_fixed(std::string& out, double v, int decimals);
+/// Appends `v` rounded as `append_fixed` rounds it, without trailing zeros or a trailing point,
+/// and without the sign of a value that rounds to zero ("2.5", "3", "0"). For finite values.
+void append_trimmed(std::string& out, double v, int decimals);
 /// `v` in fixed notation with `decimals` decimals, as `append_fixed` writes it.
 std::string fixed(double v, int decimals);
 /// Appends `v` with exactly three decimals, as `append_fixed(out, v, 3)`.

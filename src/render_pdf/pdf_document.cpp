@@ -1,12 +1,13 @@
 // The PDF file itself: numbered objects, compressed streams, cross-reference table, trailer.
-#include <zlib.h>
-
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 
+#include "codec/deflate.h"
 #include "core/errors.h"
+#include "core/format.h"
 #include "pdf_document_p.h"
 
 namespace corvane::pdf {
@@ -16,11 +17,13 @@ namespace corvane::pdf {
 // ----------------------------------------------------------------------------
 
 void append_num(std::string& out, float v) {
-  // Readers parse reals without exponents; fixed shortest form never writes one.
-  char buf[64];
-  if (v == 0) v = 0;  // no "-0"
-  const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-  out.append(buf, res.ptr);
+  // Readers parse reals without exponents; the shortest fixed form never writes one.
+  append_d32(out, v == 0 ? 0.0f : v);
+}
+
+int precision_for(double scale) {
+  if (!(std::isfinite(scale) && scale > 0)) return 3;
+  return static_cast<int>(std::clamp(std::ceil(3.0 + std::log10(scale) - 1e-9), 0.0, 9.0));
 }
 
 void append_int(std::string& out, long long v) {
@@ -110,43 +113,6 @@ void append_name(std::string& out, std::string_view name) {
 }
 
 // ----------------------------------------------------------------------------
-// Streams
-// ----------------------------------------------------------------------------
-
-std::string deflate(const std::uint8_t* data, std::size_t size) {
-  z_stream z{};
-  if (deflateInit(&z, 6) != Z_OK) throw_memory_error("cannot start the deflate compressor");
-  std::string out;
-  out.resize(deflateBound(&z, static_cast<uLong>(std::min<std::size_t>(size, 1u << 30))) + 64);
-  std::size_t produced = 0;
-  std::size_t consumed = 0;
-  int status = Z_OK;
-  while (status != Z_STREAM_END) {
-    // zlib counts in 32-bit units: feed at most 1 GiB at a time.
-    const std::size_t chunk = std::min<std::size_t>(size - consumed, 1u << 30);
-    z.next_in = const_cast<Bytef*>(data + consumed);
-    z.avail_in = static_cast<uInt>(chunk);
-    const int flush = consumed + chunk == size ? Z_FINISH : Z_NO_FLUSH;
-    do {
-      if (produced == out.size()) out.resize(out.size() * 2);
-      const std::size_t room = std::min<std::size_t>(out.size() - produced, 1u << 30);
-      z.next_out = reinterpret_cast<Bytef*>(out.data() + produced);
-      z.avail_out = static_cast<uInt>(room);
-      status = ::deflate(&z, flush);
-      produced += room - z.avail_out;
-      if (status == Z_STREAM_ERROR) {
-        deflateEnd(&z);
-        throw_internal_error("deflate failed");
-      }
-    } while (z.avail_out == 0 || (flush == Z_FINISH && status != Z_STREAM_END));
-    consumed += chunk;
-  }
-  deflateEnd(&z);
-  out.resize(produced);
-  return out;
-}
-
-// ----------------------------------------------------------------------------
 // Document
 // ----------------------------------------------------------------------------
 
@@ -163,11 +129,11 @@ void Document::set(int object, std::string body) {
 
 void Document::set_stream(int object, std::string_view entries, const std::uint8_t* data,
                           std::size_t size, bool compress) {
-  std::string packed;
+  std::vector<std::uint8_t> packed;
   std::string_view payload(reinterpret_cast<const char*>(data), size);
   if (compress) {
-    packed = deflate(data, size);
-    payload = packed;
+    packed = codec::zlib_compress(data, size);
+    payload = std::string_view(reinterpret_cast<const char*>(packed.data()), packed.size());
   }
   std::string body = "<<";
   body += entries;

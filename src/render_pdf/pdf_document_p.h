@@ -7,10 +7,20 @@
 #include <string_view>
 #include <vector>
 
+#include "core/format.h"
+
 namespace corvane::pdf {
 
 /// Appends the shortest decimal text that reads back to `v`; callers pass finite values only.
 void append_num(std::string& out, float v);
+/// Appends `v` with at most `decimals` decimals (see `precision_for`); finite values only.
+inline void append_coord(std::string& out, float v, int decimals) {
+  append_trimmed(out, v, decimals);
+}
+/// Decimals that keep a coordinate within 1/1000 pt on the page where one unit of it spans
+/// `scale` points: 3 at scale 1, more under a magnifying transform, fewer under a shrinking
+/// one (0 to 9).
+int precision_for(double scale);
 /// Appends `v` as an integer.
 void append_int(std::string& out, long long v);
 /// Appends an indirect reference "n 0 R".
@@ -54,8 +64,5 @@ class Document {
   std::vector<std::string> objects_;
   std::vector<bool> filled_;
 };
-
-/// zlib-format deflate of `data` (level 6), the form the FlateDecode filter reads.
-std::string deflate(const std::uint8_t* data, std::size_t size);
 
 }  // namespace corvane::pdf

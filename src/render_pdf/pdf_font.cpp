@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -73,6 +74,15 @@ std::string subset_tag(const std::string& name, const std::vector<bool>& used) {
     h /= 26;
   }
   return tag;
+}
+
+// A glyph's advance in 1/1000 em, rounded as the widths array writes it, so that the pen the
+// content stream assumes is the reader's.
+float width_of(const FontEntry& f, unsigned id) {
+  const double adv = hb_font_get_glyph_h_advance(f.font, id) * 1000.0 / f.upem;
+  std::string text;
+  append_trimmed(text, adv, 3);
+  return static_cast<float>(std::strtod(text.c_str(), nullptr));
 }
 
 std::u32string to_u32(const std::vector<char32_t>& cps) {
@@ -148,6 +158,11 @@ void Writer::draw_glyphs(float x, float y, int font_index, float size, std::stri
 
   // Positions are tracked in text space units of the run (em); `pen` is where the reader
   // places the next glyph, `line_y` the baseline offset of the current text matrix.
+  const int decimals = stream().decimals;
+  // One unit of a TJ number moves the pen size/1000 units of user space, each worth about
+  // 10^(decimals - 3) points on the page.
+  const double page_per_user = std::pow(10.0, decimals - 3);
+  const int adjust_decimals = precision_for(size / 1000.0 * page_per_user);
   bool in_array = false;
   bool in_hex = false;
   float pen = 0;
@@ -169,9 +184,9 @@ void Writer::draw_glyphs(float x, float y, int font_index, float size, std::stri
       close_array();
       // The text matrix flips y back up, so glyphs stand upright in the y-down page.
       out += "1 0 0 -1 ";
-      append_num(out, x + gx * size);
+      append_coord(out, x + gx * size, decimals);
       out += ' ';
-      append_num(out, y + gy * size);
+      append_coord(out, y + gy * size, decimals);
       out += " Tm\n";
       line_y = gy;
       pen = gx;
@@ -181,8 +196,14 @@ void Writer::draw_glyphs(float x, float y, int font_index, float size, std::stri
     if (std::fabs(shift) > 1e-6f) {
       if (in_hex) out += '>';
       in_hex = false;
-      append_num(out, -shift * 1000.0f);
-      pen = gx;
+      // The pen moves by the number as written, so rounding never adds up along the line.
+      const std::size_t at = out.size();
+      append_trimmed(out, -shift * 1000.0f, adjust_decimals);
+      if (out.compare(at, std::string::npos, "0") == 0) {
+        out.resize(at);
+      } else {
+        pen -= static_cast<float>(std::strtod(out.c_str() + at, nullptr) / 1000.0);
+      }
     }
     if (!in_hex) out += '<';
     in_hex = true;
@@ -195,10 +216,7 @@ void Writer::draw_glyphs(float x, float y, int font_index, float size, std::stri
     float w = 0;
     if (id < f.widths.size()) {
       f.used[id] = true;
-      if (std::isnan(f.widths[id])) {
-        const double adv = hb_font_get_glyph_h_advance(f.font, id);
-        f.widths[id] = static_cast<float>(adv * 1000.0 / f.upem);
-      }
+      if (std::isnan(f.widths[id])) f.widths[id] = width_of(f, id);
       w = f.widths[id];
     }
     pen += w / 1000.0f;
@@ -329,10 +347,8 @@ void Writer::write_font(FontEntry& f, int index, int type0) {
     append_int(w, static_cast<long long>(g));
     w += " [";
     for (std::size_t k = g; k < e; ++k) {
-      if (std::isnan(f.widths[k])) {
-        f.widths[k] = static_cast<float>(hb_font_get_glyph_h_advance(f.font, k) * unit);
-      }
-      append_num(w, f.widths[k]);
+      if (std::isnan(f.widths[k])) f.widths[k] = width_of(f, static_cast<unsigned>(k));
+      append_trimmed(w, f.widths[k], 3);
       w += ' ';
     }
     w += "] ";

@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "core/format.h"
 #include "core/image_resolution.h"
+#include "core/walk.h"
 #include "pdf_renderer_p.h"
 #include "render_pdf/pdf.h"
 
@@ -256,49 +257,82 @@ void draw_markers(Writer& w, const MarkersNode& node) {
 
 }  // namespace
 
-void render_node(PdfRenderer& r, Writer& w, const Node& node) {
-  if (const auto* path = std::get_if<PathNode>(&node)) {
-    const std::optional<WriterPath> p = to_pdf_path(path->path);
-    if (!p) return;
-    w.set_fill(to_fill(path->fill, path->fill_rule));
-    w.set_stroke(to_stroke(path->stroke));
-    w.draw_path(*p);
-  } else if (const auto* text = std::get_if<TextNode>(&node)) {
-    draw_text(r, w, *text);
-  } else if (const auto* image = std::get_if<ImageNode>(&node)) {
-    draw_image(r, w, *image);
-  } else if (const auto* markers = std::get_if<MarkersNode>(&node)) {
-    draw_markers(w, *markers);
-  } else {
-    const Group& group = std::get<Group>(node);
+namespace {
+
+// Groups push their transform, clip and opacity on the way in and pop them on the way out.
+struct PdfWalk {
+  PdfRenderer& r;
+  Writer& w;
+  std::vector<int> pushes;  // per entered group
+
+  void leaf(const Node& node, const AffineMatrix& t) {
+    r.transform = t;
+    if (const auto* path = std::get_if<PathNode>(&node)) {
+      const std::optional<WriterPath> p = to_pdf_path(path->path);
+      if (!p) return;
+      w.set_fill(to_fill(path->fill, path->fill_rule));
+      w.set_stroke(to_stroke(path->stroke));
+      w.draw_path(*p);
+    } else if (const auto* text = std::get_if<TextNode>(&node)) {
+      draw_text(r, w, *text);
+    } else if (const auto* image = std::get_if<ImageNode>(&node)) {
+      draw_image(r, w, *image);
+    } else {
+      draw_markers(w, std::get<MarkersNode>(node));
+    }
+  }
+
+  bool enter(const Group& group, const AffineMatrix&) {
     const AffineMatrix& m = group.transform;
-    int pushes = 0;
+    int count = 0;
     if (!m.is_identity()) {
       const std::array<float, 6> f{to_f32(m.a), to_f32(m.b), to_f32(m.c),
                                    to_f32(m.d), to_f32(m.e), to_f32(m.f)};
       // A transform the page cannot hold maps everything out of sight.
       for (float v : f) {
-        if (!std::isfinite(v)) return;
+        if (!std::isfinite(v)) return false;
       }
       w.push_transform(f);
-      ++pushes;
+      ++count;
     }
     if (group.clip) {
+      // A clip that converts to nothing clips nothing.
       if (const std::optional<WriterPath> clip = to_pdf_path(group.clip->path)) {
         w.push_clip(*clip, group.clip->fill_rule);
-        ++pushes;
+        ++count;
       }
     }
+    // Opacity 1 or more, or NaN, needs no group; below 0 it would be pushed as 1, which
+    // changes nothing either.
     if (group.opacity >= 0.0f && group.opacity < 1.0f) {
       w.push_opacity(group.opacity);
-      ++pushes;
+      ++count;
     }
-    const AffineMatrix saved = r.transform;
-    r.transform = saved * group.transform;
-    for (const Node& child : group.children) render_node(r, w, child);
-    r.transform = saved;
-    for (int i = 0; i < pushes; ++i) w.pop();
+    pushes.push_back(count);
+    return true;
   }
+
+  void leave(const Group&, const AffineMatrix&) {
+    for (int i = 0; i < pushes.back(); ++i) w.pop();
+    pushes.pop_back();
+  }
+};
+
+}  // namespace
+
+void render_node(PdfRenderer& r, Writer& w, const Node& node) {
+  PdfWalk walk{r, w, {}};
+  const AffineMatrix outer = r.transform;
+  if (const auto* group = std::get_if<Group>(&node)) {
+    const AffineMatrix inner = outer * group->transform;
+    if (walk.enter(*group, inner)) {
+      walk_nodes(group->children, inner, walk);
+      walk.leave(*group, inner);
+    }
+  } else {
+    walk.leaf(node, outer);
+  }
+  r.transform = outer;
 }
 
 std::vector<std::uint8_t> render_into(Document& doc, const Scene& scene,
@@ -317,6 +351,7 @@ std::vector<std::uint8_t> render_into(Document& doc, const Scene& scene,
   r.dpi = dpi;
   if (tags) w.begin_figure(0);
   for (const Node& node : scene.nodes) render_node(r, w, node);
+
   if (tags) w.end_marked();
   return w.finish(tags);
 }

@@ -11,6 +11,16 @@
 
 namespace corvane::pdf {
 
+namespace {
+
+// A colour channel as PDF's 0 to 1: three decimals tell all 256 values apart, and readers that
+// round to 8 bits get the byte back.
+void append_channel(std::string& out, std::uint8_t v) {
+  append_trimmed(out, v / 255.0, 3);
+}
+
+}  // namespace
+
 // ----------------------------------------------------------------------------
 // Graphics state
 // ----------------------------------------------------------------------------
@@ -60,27 +70,34 @@ void Writer::push_transform(const std::array<float, 6>& m) {
   Stream& s = stream();
   Push push{Push::Kind::Saved};
   std::copy(s.ctm, s.ctm + 6, push.ctm);
+  push.decimals = s.decimals;
   pushes_.push_back(push);
   s.states.push_back(s.states.back());
   std::string& out = s.content;
   out += "q ";
-  for (float v : m) {
-    append_num(out, v);
+  // The linear part exactly; the translation is a coordinate of the outer space.
+  for (int i = 0; i < 4; ++i) {
+    append_num(out, m[i]);
     out += ' ';
   }
-  out += "cm\n";
+  append_coord(out, m[4], s.decimals);
+  out += ' ';
+  append_coord(out, m[5], s.decimals);
+  out += " cm\n";
   const double* c = push.ctm;
   const double a = c[0] * m[0] + c[2] * m[1], b = c[1] * m[0] + c[3] * m[1];
   const double cc = c[0] * m[2] + c[2] * m[3], d = c[1] * m[2] + c[3] * m[3];
   const double e = c[0] * m[4] + c[2] * m[5] + c[4], f = c[1] * m[4] + c[3] * m[5] + c[5];
   const double next[6] = {a, b, cc, d, e, f};
   std::copy(next, next + 6, s.ctm);
+  s.decimals = precision_for(std::max(std::hypot(a, b), std::hypot(cc, d)));
 }
 
 void Writer::push_clip(const WriterPath& path, WindingRule rule) {
   Stream& s = stream();
   Push push{Push::Kind::Saved};
   std::copy(s.ctm, s.ctm + 6, push.ctm);
+  push.decimals = s.decimals;
   pushes_.push_back(push);
   s.states.push_back(s.states.back());
   s.content += "q\n";
@@ -92,9 +109,11 @@ void Writer::push_opacity(float opacity) {
   Push push{Push::Kind::Opacity};
   push.opacity = opacity;
   std::copy(stream().ctm, stream().ctm + 6, push.ctm);
+  push.decimals = stream().decimals;
   pushes_.push_back(push);
   Stream group;
   std::copy(push.ctm, push.ctm + 6, group.ctm);
+  group.decimals = push.decimals;
   streams_.push_back(std::move(group));
 }
 
@@ -107,6 +126,7 @@ void Writer::pop() {
     s.content += "Q\n";
     s.states.pop_back();
     std::copy(push.ctm, push.ctm + 6, s.ctm);
+    s.decimals = push.decimals;
     return;
   }
   // The group's box: the page's corners in the group's own coordinates.
@@ -196,7 +216,7 @@ void Writer::emit_fill_color(const Color& c) {
   std::string& out = stream().content;
   if (s.fill_rgb != rgb) {
     for (std::uint8_t v : rgb) {
-      append_num(out, v / 255.0f);
+      append_channel(out, v);
       out += ' ';
     }
     out += "rg\n";
@@ -221,7 +241,7 @@ void Writer::emit_stroke(const WriterStroke& k) {
   const std::array<std::uint8_t, 3> rgb{k.color.r, k.color.g, k.color.b};
   if (s.stroke_rgb != rgb) {
     for (std::uint8_t v : rgb) {
-      append_num(out, v / 255.0f);
+      append_channel(out, v);
       out += ' ';
     }
     out += "RG\n";
@@ -234,7 +254,7 @@ void Writer::emit_stroke(const WriterStroke& k) {
     s.stroke_alpha = k.color.a;
   }
   if (s.width != k.width) {
-    append_num(out, k.width);
+    append_coord(out, k.width, stream().decimals);
     out += " w\n";
     s.width = k.width;
   }
@@ -256,7 +276,7 @@ void Writer::emit_stroke(const WriterStroke& k) {
   if (s.dash != k.dash) {
     out += '[';
     for (float v : k.dash) {
-      append_num(out, v);
+      append_coord(out, v, stream().decimals);
       out += ' ';
     }
     out += "] 0 d\n";
@@ -268,9 +288,10 @@ void Writer::emit_path(const WriterPath& path) {
   std::string& out = stream().content;
   out.reserve(out.size() + path.xy.size() * 9 + path.ops.size() * 3);
   const float* p = path.xy.data();
+  const int decimals = stream().decimals;
   auto pt = [&](int n) {
     for (int i = 0; i < n; ++i) {
-      append_num(out, *p++);
+      append_coord(out, *p++, decimals);
       out += ' ';
     }
   };
@@ -322,8 +343,11 @@ void Writer::draw_path(const WriterPath& path) {
 
 int Writer::form(const WriterPath& path, std::optional<WriterFill> fill,
                  std::optional<WriterStroke> stroke, bool inherit_fill) {
-  // Drawn into a stream of its own, starting from an unknown state.
+  // Drawn into a stream of its own, starting from an unknown state, at the precision of the
+  // space it is drawn in (by translations only).
+  const int decimals = stream().decimals;
   streams_.emplace_back();
+  stream().decimals = decimals;
   const bool has_fill = inherit_fill || fill.has_value();
   if (fill && !inherit_fill) emit_fill_color(fill->color);
   if (stroke) emit_stroke(*stroke);
@@ -344,7 +368,7 @@ int Writer::form(const WriterPath& path, std::optional<WriterFill> fill,
   const int object = doc_.reserve();
   std::string entries = " /Type /XObject /Subtype /Form /BBox [";
   for (double v : {path.x0 - pad, path.y0 - pad, path.x1 + pad, path.y1 + pad}) {
-    append_num(entries, static_cast<float>(std::clamp(v, -3.0e38, 3.0e38)));
+    append_coord(entries, static_cast<float>(std::clamp(v, -3.0e38, 3.0e38)), stream().decimals);
     entries += ' ';
   }
   entries += "] /Resources ";

@@ -102,12 +102,14 @@ struct WriterStream {
   std::string content;
   std::vector<WriterState> states{WriterState{}};
   double ctm[6] = {1, 0, 0, 1, 0, 0};  // user space to page (scene) coordinates
+  int decimals = 3;                    // of coordinates in user space (`precision_for`)
 };
 
 struct WriterPush {
   enum class Kind : std::uint8_t { Saved, Opacity } kind;
   float opacity = 1;
   double ctm[6] = {1, 0, 0, 1, 0, 0};
+  int decimals = 3;
 };
 
 /// One page of one document: drawing operations land in the page's content stream or in

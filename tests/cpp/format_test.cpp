@@ -78,6 +78,31 @@ TEST(format_test, fixed_at_any_precision) {
   EXPECT_EQ(widest.substr(widest.size() - 18), ".00000000000000000");
 }
 
+TEST(format_test, trimmed_drops_trailing_zeros_and_the_sign_of_zero) {
+  struct Case {
+    double v;
+    int decimals;
+    const char* text;
+  };
+  const Case cases[] = {
+      {2.5, 3, "2.5"},
+      {3.0, 3, "3"},
+      {-0.0004, 3, "0"},
+      {-0.0006, 3, "-0.001"},
+      {0.12549, 3, "0.125"},
+      {120.0, 0, "120"},
+      {1e20, 2, "100000000000000000000"},
+      {-0.0, 5, "0"},
+      {0.1, 9, "0.1"},
+      {57.60392761, 3, "57.604"},
+  };
+  for (const Case& c : cases) {
+    std::string appended = "x=";
+    append_trimmed(appended, c.v, c.decimals);
+    EXPECT_EQ(appended, std::string("x=") + c.text) << c.v << " at " << c.decimals;
+  }
+}
+
 TEST(format_test, decimal_digits_of_wide_integers) {
   using U128 = unsigned __int128;
   const U128 max64 = std::numeric_limits<std::uint64_t>::max();
