@@ -25,6 +25,7 @@ PACKAGES=(
   clang-format
   # Readers that check PDF files.
   poppler-utils
+  mupdf-tools
   qpdf
 )
 

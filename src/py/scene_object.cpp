@@ -76,7 +76,7 @@ PyObject* scene_type_create(PyObject* module) {
   if (!SCENE_TYPE) {
     static std::string doc = std::string(SCENE_SIGNATURE) +
                              "\n--\n\nA figure page under construction: nodes in points, "
-                             "y down, rendered to PNG or SVG.";
+                             "y down, rendered to PNG, PDF or SVG.";
     static std::vector<PyMethodDef> methods = scene_method_table();
     static PyType_Slot slots[] = {
         {Py_tp_new, reinterpret_cast<void*>(&scene_new)},

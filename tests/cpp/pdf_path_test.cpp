@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/scene.h"
-#include "render_pdf/pdf_renderer_p.h"
+#include "pdf_renderer_p.h"
 
 namespace corvane::pdf {
 namespace {

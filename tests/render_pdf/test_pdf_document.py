@@ -247,3 +247,26 @@ def test_coloured_markers_take_each_colour(checked_pdf, open_pdf, rasterize):
     got = rasterize(data, 40, 20, "poppler")
     assert np.abs(got[10, 10] - [255, 0, 0]).max() <= 2
     assert np.abs(got[10, 30] - [127, 127, 255]).max() <= 3
+
+
+def test_every_colour_byte_comes_back(rasterize, checked_pdf):
+    s = core.Scene(256, 3)
+    for v in range(256):
+        s.add_path([(v, 0), (v + 1, 0), (v + 1, 3), (v, 3)], fill_color=(v, 255 - v, v // 2, 255),
+                   close=True)
+    got = rasterize(checked_pdf(s.to_pdf()), 256, 3, "poppler")
+    expected = np.array([(v, 255 - v, v // 2) for v in range(256)], float)
+    assert np.array_equal(got[1], expected)
+
+
+def test_coordinates_keep_a_thousandth_of_a_point_under_any_scale(open_pdf):
+    # The same path at page scale and inside a group that shrinks data units a millionfold.
+    s = core.Scene(100, 100)
+    s.add_path([(1.23456, 2.5), (50.0004, 60)], stroke_color=(0, 0, 0, 255))
+    s.begin_group(1e6, 0, 0, 1e6, 0, 0)
+    s.add_path([(1.23456e-5, 2.5e-6), (5.00004e-5, 6e-5)], stroke_color=(0, 0, 0, 255),
+               stroke_width=1e-6)
+    s.end_group()
+    content = page_content(open_pdf(s.to_pdf()))
+    assert "1.235 2.5 m\n50 60 l\n" in content
+    assert "0.000012346 0.0000025 m\n0.00005 0.00006 l\n" in content
