@@ -14,8 +14,8 @@ namespace corvane::codec {
 
 namespace {
 
-// Bytes per independently deflated piece.
-constexpr std::size_t PIECE = 262144;
+// The deflate window: the most a match can reach back.
+constexpr std::size_t WINDOW = 32768;
 
 struct Piece {
   std::vector<std::uint8_t> data;
@@ -23,13 +23,21 @@ struct Piece {
   std::size_t length = 0;
 };
 
-Piece deflate_piece(const std::uint8_t* in, std::size_t n, bool last) {
+// Compresses `n` bytes at `in`; with `dictionary` bytes before `in` as the window to match
+// against.
+Piece deflate_piece(const std::uint8_t* in, std::size_t n, bool last, int level,
+                    std::size_t dictionary) {
   Piece piece;
   piece.length = n;
   piece.adler = static_cast<std::uint32_t>(adler32(1, in, static_cast<uInt>(n)));
   z_stream zs{};
-  if (deflateInit2(&zs, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+  if (deflateInit2(&zs, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
     throw_internal_error("deflate could not be initialised");
+  }
+  if (dictionary > 0 &&
+      deflateSetDictionary(&zs, in - dictionary, static_cast<uInt>(dictionary)) != Z_OK) {
+    deflateEnd(&zs);
+    throw_internal_error("deflate dictionary could not be set");
   }
   // Deflate writes into an uninitialised buffer (clearing it would cost as much as a good
   // part of the compression); only the produced bytes are copied out.
@@ -63,13 +71,16 @@ Piece deflate_piece(const std::uint8_t* in, std::size_t n, bool last) {
 
 }  // namespace
 
-std::vector<std::uint8_t> zlib_compress(const std::uint8_t* data, std::size_t size) {
+std::vector<std::uint8_t> zlib_compress(const std::uint8_t* data, std::size_t size,
+                                        const ZlibOptions& options) {
+  const std::size_t piece = std::max<std::size_t>(options.piece, 1);
   // Empty input still needs one (empty, final) piece to make a valid stream.
-  const std::size_t n = std::max<std::size_t>(1, (size + PIECE - 1) / PIECE);
+  const std::size_t n = std::max<std::size_t>(1, size / piece + (size % piece != 0));
   std::vector<Piece> pieces = parallel_map<Piece>(n, [&](std::size_t k) {
-    const std::size_t at = k * PIECE;
-    const std::size_t len = std::min(PIECE, size - std::min(size, at));
-    return deflate_piece(data + std::min(size, at), len, k + 1 == n);
+    const std::size_t at = std::min(size, k * piece);
+    const std::size_t len = std::min(piece, size - at);
+    const std::size_t dictionary = options.primed ? std::min(at, WINDOW) : 0;
+    return deflate_piece(data + at, len, k + 1 == n, options.level, dictionary);
   });
   std::size_t total = 6;
   for (const Piece& p : pieces) total += p.data.size();

@@ -7,9 +7,19 @@
 
 namespace corvane::codec {
 
-/// The zlib stream (deflate level 6) of `size` bytes: pieces of 256 KiB are compressed in
-/// parallel, each but the last ended with a sync flush, and joined with one header and the
-/// combined Adler-32. The same bytes always give the same stream.
-std::vector<std::uint8_t> zlib_compress(const std::uint8_t* data, std::size_t size);
+/// How `zlib_compress` cuts and compresses.
+struct ZlibOptions {
+  int level = 6;               ///< deflate level, 1 to 9
+  std::size_t piece = 262144;  ///< bytes per independently compressed piece
+  /// Whether each piece starts from the 32 KiB of input before it as its dictionary, so that
+  /// matches reach across piece borders and the stream is nearly as small as a serial one.
+  bool primed = false;
+};
+
+/// The zlib stream of `size` bytes: pieces are compressed in parallel, each but the last ended
+/// with a sync flush, and joined with one header and the combined Adler-32. The same bytes and
+/// options always give the same stream.
+std::vector<std::uint8_t> zlib_compress(const std::uint8_t* data, std::size_t size,
+                                        const ZlibOptions& options = {});
 
 }  // namespace corvane::codec

@@ -12,6 +12,15 @@
 
 namespace corvane::pdf {
 
+namespace {
+
+// Level 5 compresses content streams (mostly numbers) as small as level 6 in about half the
+// time. Pieces of 64 KiB keep both cores busy on a stream of a few hundred kilobytes, and each
+// starts from the window before it, so the cuts cost next to nothing.
+constexpr codec::ZlibOptions PDF_DEFLATE{5, 65536, true};
+
+}  // namespace
+
 // ----------------------------------------------------------------------------
 // Tokens
 // ----------------------------------------------------------------------------
@@ -132,7 +141,7 @@ void Document::set_stream(int object, std::string_view entries, const std::uint8
   std::vector<std::uint8_t> packed;
   std::string_view payload(reinterpret_cast<const char*>(data), size);
   if (compress) {
-    packed = codec::zlib_compress(data, size);
+    packed = codec::zlib_compress(data, size, PDF_DEFLATE);
     payload = std::string_view(reinterpret_cast<const char*>(packed.data()), packed.size());
   }
   std::string body = "<<";
