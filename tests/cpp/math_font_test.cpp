@@ -11,6 +11,8 @@
 #include "math/symbols.h"
 #include "text/text.h"
 
+#include "math_test_util.h"
+
 namespace {
 
 using corvane::FontData;
@@ -22,26 +24,8 @@ using corvane::math::MathConstant;
 using corvane::math::MathFont;
 using corvane::math::MathVariant;
 
-FontData builtin_body(bool bold, bool italic) {
-  return corvane::text::resolve_from_host({}, bold, italic).font;
-}
-
-// The faces of a segment with the built-in body faces, so that no host font takes part.
-FaceSet faces_for(bool stix_set, bool bold = false, bool italic = false) {
-  corvane::text::MathFaces f;
-  f.upright = builtin_body(false, false);
-  f.italic_face = builtin_body(false, true);
-  f.bold_face = builtin_body(true, false);
-  f.bold_italic_face = builtin_body(true, true);
-  f.fallbacks = &corvane::text::fallback_faces();
-  f.symbol = corvane::text::math_symbol_font();
-  if (!stix_set) f.stix = corvane::text::stix_math_font();
-  f.math = stix_set ? corvane::text::stix_math_font() : corvane::text::fira_math_font();
-  f.bold = bold;
-  f.italic = italic;
-  f.stix_set = stix_set;
-  return std::move(*FaceSet::prepare(f));
-}
+using math_test::builtin_body;
+using math_test::faces_for;
 
 const GlyphsDraw& only_run(const Layout& box) {
   EXPECT_EQ(box.draws.size(), 1u);
