@@ -27,4 +27,10 @@ struct OpGlyph {
 };
 OpGlyph op_face_glyph(const FaceSet& faces, char32_t c);
 
+/// The box of `variant` (a vertical variant of `op.glyph` in `op.face`) centred vertically on
+/// the axis at height `axis`: a run of the glyph itself (text `c`) when `variant` is the glyph,
+/// else its outline as a filled path. Italic and references are left 0 and unset.
+Layout axis_centred_glyph(const OpGlyph& op, std::uint16_t variant, char32_t c, float size,
+                          float axis);
+
 }  // namespace corvane::math
