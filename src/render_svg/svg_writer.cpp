@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/format.h"
+#include "core/utf8.h"
 #include "core/walk.h"
 #include "render_svg/svg.h"
 
@@ -29,27 +30,6 @@ void append_color(std::string& out, Color c) {
 
 void append_alpha(std::string& out, std::uint8_t alpha) {
   append_n3(out, alpha / 255.0);
-}
-
-void append_escaped(std::string& out, const std::string& text) {
-  for (char ch : text) {
-    switch (ch) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += ch;
-    }
-  }
 }
 
 // Fill colour and opacity, or fill="none".
@@ -146,7 +126,7 @@ void write_text(SvgWriter& w, const TextNode& node) {
       out += '"';
     }
     out += " xml:space=\"preserve\">";
-    append_escaped(out, run.text);
+    append_xml_text(out, run.text);
     out += "</text>\n";
   }
 }

@@ -1,6 +1,8 @@
 """Text in PDF: real, extractable text in embedded subsets, one font per face."""
+import io
 import unicodedata
 
+import pikepdf
 import pytest
 
 import _corvane_core as core
@@ -70,3 +72,20 @@ def test_characters_no_face_has_extract_as_one_character(pdf_text):
     s.add_text(10, 25, "a" + missing + "b", 12)
     text = pdf_text(s.to_pdf()).strip()
     assert text == "a\U000f0001\U000f0001b"
+
+
+def test_characters_xml_forbids_keep_the_document_readable(checked_pdf, pdf_text, rasterize):
+    # Text goes out as glyph ids with a text map, metadata as UTF-16 strings, the XMP packet
+    # as XML text with the forbidden characters replaced.
+    forbidden = "\x00\x01\x0b\x1f\ufffe\uffff"
+    s = core.Scene(200, 40)
+    s.add_text(10, 25, "".join(f"{c}{ch}" for c, ch in zip("abcdef", forbidden)) + "g", 12)
+    data = checked_pdf(s.to_pdf(tagged=True, title="T" + forbidden, alt="A" + forbidden))
+    assert [ch for ch in pdf_text(data) if ch in "abcdefg"] == list("abcdefg")
+    pdf = pikepdf.open(io.BytesIO(data))
+    assert str(pdf.trailer.Info.Title) == "T" + forbidden
+    assert str(pdf.Root.StructTreeRoot.K[0].Alt) == "A" + forbidden
+    with pdf.open_metadata() as meta:
+        assert meta.get("dc:title") == "T" + "\ufffd" * len(forbidden)
+    for tool in ("poppler", "mupdf"):
+        assert rasterize(data, 200, 40, tool).min() < 128  # the letters are drawn

@@ -2,6 +2,7 @@
 import base64
 import re
 import xml.dom.minidom
+import xml.etree.ElementTree as ET
 
 import pytest
 
@@ -46,6 +47,40 @@ def test_run_text_escaping(svg_body, text, escaped):
     scene = core.Scene(100, 50)
     scene.add_text(0, 0, text, 10)
     assert f'xml:space="preserve">{escaped}</text>\n' in svg_body(scene)
+
+
+def parsed_texts(scene):
+    """(text content, x values, y values) of every text element, read by an XML parser."""
+    root = ET.fromstring(scene.to_svg().encode("utf-8"))
+    return [(t.text, t.get("x").split(" "), t.get("y").split(" "))
+            for t in root.iter("{http://www.w3.org/2000/svg}text")]
+
+
+# NUL, other C0 controls, U+FFFE and U+FFFF: no XML document may hold them.
+XML_FORBIDDEN = ["\x00", "\x01", "\x08", "\x0b", "\x0c", "\x1b", "\x1f", "\ufffe", "\uffff"]
+
+
+def test_characters_xml_forbids_become_replacement_characters():
+    scene = core.Scene(400, 50)
+    for i, ch in enumerate(XML_FORBIDDEN):
+        scene.add_text(0, 5 * i, f"a{ch}<{ch}{ch}b", 10)
+    texts = parsed_texts(scene)
+    assert len(texts) == len(XML_FORBIDDEN)
+    for text, xs, ys in texts:
+        # One replacement character for each: the positions still fall on the same characters.
+        assert text == "a\ufffd<\ufffd\ufffdb"
+        assert len(xs) == len(ys) == len(text)
+
+
+@pytest.mark.parametrize("ch", ["\t", "\n", "\r", "\x7f", "\x85", "\ud7ff", "\ue000", "\ufffd",
+                                "\U0001f600"])
+def test_characters_xml_admits_are_written_as_they_are(svg_body, ch):
+    scene = core.Scene(100, 50)
+    scene.add_text(0, 0, f"a{ch}b", 10)
+    written = re.findall(r'xml:space="preserve">(.*?)</text>\n', svg_body(scene), re.S)
+    assert "".join(written) == f"a{ch}b"  # the character may sit in a fallback run of its own
+    read = "".join(text for text, _, _ in parsed_texts(scene))
+    assert read == ("a\nb" if ch == "\r" else f"a{ch}b")  # readers turn a lone CR into LF
 
 
 @pytest.mark.parametrize("size, color, attrs", [
