@@ -1,6 +1,8 @@
 // The SVG writer: document assembly and the markup of paths, text, markers and groups.
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "core/format.h"
 #include "core/utf8.h"
@@ -81,6 +83,42 @@ void append_stroke(std::string& out, const std::optional<StrokeStyle>& stroke, b
 }
 
 // ----------------------------------------------------------------------------
+// Text positions
+// ----------------------------------------------------------------------------
+
+// Whether each glyph of `run` stands for exactly one character of its text and each character
+// for one glyph: the glyphs' clusters are the character starts, each taken once.
+bool glyphs_match_characters(const GlyphRun& run) {
+  std::vector<std::size_t> starts;
+  starts.reserve(run.text.size());
+  for (std::size_t pos = 0; pos < run.text.size();) {
+    starts.push_back(pos);
+    pos += decode_utf8_at(run.text, pos).second;
+  }
+  if (starts.size() != run.glyphs.size()) return false;
+  std::vector<bool> taken(starts.size(), false);
+  for (const PositionedGlyph& g : run.glyphs) {
+    const auto it = std::lower_bound(starts.begin(), starts.end(), g.cluster);
+    if (it == starts.end() || *it != g.cluster) return false;
+    const auto k = static_cast<std::size_t>(it - starts.begin());
+    if (taken[k]) return false;
+    taken[k] = true;
+  }
+  return true;
+}
+
+// How many glyph positions a run's x and y lists carry. Viewers apply the lists per character,
+// while the shaper positions glyphs. Where glyphs and characters correspond one to one, every
+// glyph's position goes to its character. Where shaping merged characters into clusters
+// (combining marks, ligatures), values per character would either shift later glyphs onto the
+// wrong characters or, shared within a cluster, make a viewer place a mark or a ligature's
+// second letter on its own and break the cluster apart; there the run gets only its origin
+// and the viewer lays it out with the same embedded face.
+std::size_t positioned_glyphs(const GlyphRun& run) {
+  return glyphs_match_characters(run) ? run.glyphs.size() : 1;
+}
+
+// ----------------------------------------------------------------------------
 // Nodes
 // ----------------------------------------------------------------------------
 
@@ -103,13 +141,14 @@ void write_text(SvgWriter& w, const TextNode& node) {
     for (const auto& [id, name] : w.fonts) {
       if (id == run.font.data.get()) family = &name;
     }
+    const std::size_t count = positioned_glyphs(run);
     out += "<text x=\"";
-    for (std::size_t i = 0; i < run.glyphs.size(); ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
       if (i) out += ' ';
       append_n3(out, node.x + static_cast<double>(run.glyphs[i].x));
     }
     out += "\" y=\"";
-    for (std::size_t i = 0; i < run.glyphs.size(); ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
       if (i) out += ' ';
       append_n3(out, node.y + static_cast<double>(run.glyphs[i].y));
     }

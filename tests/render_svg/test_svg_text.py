@@ -126,9 +126,26 @@ def test_fallback_face_adds_second_font(svg_parts):
     assert xs[0] == 0 and xs[0] < xs[1] < xs[2]
 
 
-def test_glyphs_not_characters_get_positions(svg_parts):
-    # e + combining acute composes to one glyph: five characters, four glyphs, four positions.
+@pytest.mark.parametrize("text", [
+    "cafe\u0301 n\u0303",  # marks composed with their letters: 8 characters, 6 glyphs
+    "e\u0301ffi",
+    "a\u0308\u0301x",  # two marks stacked on one letter
+    "\u05d0\u05b8\u05d1",  # right to left, with a point
+])
+def test_runs_with_merged_clusters_get_only_their_origin(text):
+    # Values per character would shift later glyphs onto the wrong characters, and values shared
+    # within a cluster make a per-character viewer draw the marks apart from their letters.
     scene = core.Scene(100, 50)
-    scene.add_text(0, 0, "e\u0301ffi", 10)
-    m = re.search(r'<text x="([^"]*)" y="([^"]*)"', svg_parts(scene)[1])
-    assert len(m.group(1).split(" ")) == len(m.group(2).split(" ")) == 4
+    scene.add_text(3, 20, text, 10)
+    (content, xs, ys), = parsed_texts(scene)
+    assert content == text
+    assert xs == ["3.000"] and ys == ["20.000"]
+
+
+def test_runs_of_one_glyph_per_character_keep_every_position():
+    scene = core.Scene(200, 50)
+    scene.add_text(3, 20, "fi \u05d0\u05d1 e\u0301", 10)  # the mark merges: origin only
+    scene.add_text(3, 40, "fi \u05d0\u05d1 \u00e9", 10)  # precomposed: one to one
+    (_, xs1, _), (_, xs2, _) = parsed_texts(scene)
+    assert len(xs1) == 1 and len(xs2) == 7
+    assert xs2[0] == "3.000" and len(set(xs2)) == 7
