@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/pixel.h"
 #include "raster_p.h"
@@ -241,6 +242,100 @@ std::optional<Outline> stroke_transformed(Source& source, const StrokeStyle& sty
 }
 
 // ----------------------------------------------------------------------------
+// Zero-length pieces
+// ----------------------------------------------------------------------------
+
+// A zero-length subpath or dash has no direction, and the stroker drops it whole, while SVG and
+// PDF viewers draw its round or square cap: a dot, or a square along the dashed path (along the
+// x axis of the path's space for a lone subpath). Such pieces are stroked as pieces this long
+// instead, in stroke widths: the stroker then gives them their caps, and the added length
+// stays far below a pixel.
+constexpr double ZERO_PIECE_LENGTH = 1e-3;
+
+// The length a zero-length piece is stroked with; 0 when its caps draw nothing.
+double zero_piece_length(const StrokeStyle& style) {
+  if (style.cap != CapStyle::Round && style.cap != CapStyle::Square) return 0;
+  const double w = static_cast<float>(style.width);
+  return std::isfinite(w) && w > 0 ? w * ZERO_PIECE_LENGTH : 0;
+}
+
+// The subpaths of a vertex source (numbered from 0 at each move) whose vertices all coincide,
+// or nothing when there are none. A lone move is no subpath that draws.
+template <class Source>
+std::vector<bool> zero_length_subpaths(Source& source) {
+  std::vector<bool> zero;
+  bool any = false, started = false, drawn = false, same = true;
+  double sx = 0, sy = 0, x = 0, y = 0;
+  const auto finish = [&] {
+    if (!started) return;
+    zero.push_back(drawn && same);
+    any = any || (drawn && same);
+  };
+  source.rewind(0);
+  for (unsigned cmd; !agg::is_stop(cmd = source.vertex(&x, &y));) {
+    if (!agg::is_vertex(cmd)) continue;
+    if (agg::is_move_to(cmd) || !started) {
+      finish();
+      started = true;
+      drawn = false;
+      same = true;
+      sx = x, sy = y;
+      continue;
+    }
+    drawn = true;
+    same = same && x == sx && y == sy;
+  }
+  finish();
+  if (!any) zero.clear();
+  return zero;
+}
+
+// Passes a vertex source through, moving every vertex but the first of each zero-length
+// subpath by `dx` along x, so that the subpath becomes a piece of that length.
+template <class Source>
+class ZeroLengthAsShort {
+ public:
+  ZeroLengthAsShort(Source& source, std::vector<bool> zero, double dx)
+      : source_(source), zero_(std::move(zero)), dx_(dx) {}
+
+  void rewind(unsigned id) {
+    source_.rewind(id);
+    sub_ = -1;
+  }
+
+  unsigned vertex(double* x, double* y) {
+    const unsigned cmd = source_.vertex(x, y);
+    if (!agg::is_vertex(cmd)) return cmd;
+    if (agg::is_move_to(cmd) || sub_ < 0) {
+      ++sub_;
+    } else if (static_cast<std::size_t>(sub_) < zero_.size() && zero_[sub_]) {
+      *x += dx_;
+    }
+    return cmd;
+  }
+
+ private:
+  Source& source_;
+  std::vector<bool> zero_;
+  double dx_;
+  std::ptrdiff_t sub_ = -1;
+};
+
+// The dash list with every zero-length dash made a piece of `length`, taken from the gap after
+// it so the pattern keeps its period; a dash followed by no gap stays as it is.
+std::vector<float> dashes_with_zero_pieces(const std::vector<float>& dash, double length) {
+  std::vector<float> out = dash;
+  if (!(length > 0)) return out;
+  for (std::size_t i = 0; i + 1 < out.size(); i += 2) {
+    if (out[i] != 0 || !(out[i + 1] > 0)) continue;
+    const auto piece = static_cast<float>(std::min<double>(length, out[i + 1] / 2));
+    out[i] = piece;
+    out[i + 1] -= piece;
+  }
+  return out;
+}
+
+// ----------------------------------------------------------------------------
 // Rasterization
 // ----------------------------------------------------------------------------
 
@@ -348,12 +443,15 @@ std::optional<Outline> fill_outline(const Path& path, const AffineMatrix& transf
 std::optional<Outline> stroke_outline(const Path& path, const StrokeStyle& style,
                                       const AffineMatrix& transform) {
   if (!convertible(path)) return std::nullopt;
-  PathSource source(path);
-  agg::conv_curve<PathSource> flat(source);
+  PathSource plain(path);
+  const double piece = zero_piece_length(style);
+  using Source = ZeroLengthAsShort<PathSource>;
+  Source source(plain, piece > 0 ? zero_length_subpaths(plain) : std::vector<bool>(), piece);
+  agg::conv_curve<Source> flat(source);
   flat.approximation_scale(approximation_scale(transform));
   if (style.dash && usable_dash(path, *style.dash)) {
-    agg::conv_dash<agg::conv_curve<PathSource>> dashed(flat);
-    const std::vector<float>& d = *style.dash;
+    agg::conv_dash<agg::conv_curve<Source>> dashed(flat);
+    const std::vector<float> d = dashes_with_zero_pieces(*style.dash, piece);
     for (std::size_t i = 0; i + 1 < d.size(); i += 2) dashed.add_dash(d[i], d[i + 1]);
     dashed.dash_start(0.0);
     return stroke_transformed(dashed, style, transform);

@@ -87,6 +87,75 @@ def test_dash_pattern_positions():
     assert on == [x for x in range(40) if x % 10 < 6]
 
 
+def ink(px):
+    """Pixels' worth of black ink on the white page."""
+    return float((255 - px[..., 0].astype(np.float64)).sum() / 255)
+
+
+def inked_extent(px):
+    cols = np.nonzero((px[..., 0] < 128).any(axis=0))[0]
+    return 0 if cols.size == 0 else int(cols.max() - cols.min() + 1)
+
+
+# A 4 pt stroke at 144 dpi: caps of 8 pixels across. Round caps are polygons within an eighth
+# of a pixel of the arc, a few percent short of the disc.
+ZERO_LENGTH_CAPS = [("butt", 0.0), ("round", math.pi * 16), ("square", 64.0)]
+
+
+@pytest.mark.parametrize("cap, area", ZERO_LENGTH_CAPS)
+def test_zero_length_dashes_draw_their_caps(cap, area):
+    s = core.Scene(100, 20)
+    s.add_path([(5, 10), (95, 10)], stroke_color=BLACK, stroke_width=4, cap=cap, dash=[0, 10])
+    px = draw(s, dpi=144)
+    for k in range(9):  # a dot every 10 pt; the pattern restarts past the end, at 95
+        cx = 2 * (5 + 10 * k)
+        assert ink(px[:, cx - 8:cx + 8]) == pytest.approx(area, rel=0.05, abs=0.5), k
+    assert ink(px[:, 2 * 8:2 * 12]) == pytest.approx(0, abs=0.01)  # the gaps stay blank
+
+
+@pytest.mark.parametrize("dash, dots", [
+    ([6, 4, 0, 4], [(6 + 4) * 2, (20 + 6 + 4) * 2]),  # a dot between dashes
+    ([0, 8], [0, 16, 32]),
+])
+def test_zero_length_dashes_within_patterns(dash, dots):
+    s = core.Scene(40, 20)
+    s.add_path([(0, 10), (40, 10)], stroke_color=BLACK, stroke_width=2, cap="round", dash=dash)
+    px = draw(s, dpi=144)
+    for cx in dots:
+        assert px[20, cx, 0] < 64, cx
+
+
+def test_zero_length_dashes_take_the_direction_of_the_path():
+    s = core.Scene(60, 60)
+    s.add_path([(10, 10), (50, 50)], stroke_color=BLACK, stroke_width=4, cap="square",
+               dash=[0, 20 * math.sqrt(2)])
+    px = draw(s, dpi=144)
+    dot = px[10:30, 10:30]  # the first dot, around (20, 20) px: a square turned by 45 degrees
+    assert ink(dot) == pytest.approx(64, abs=0.5)
+    assert inked_extent(dot) >= 10
+
+
+@pytest.mark.parametrize("cap, area", ZERO_LENGTH_CAPS)
+@pytest.mark.parametrize("close", [False, True])
+def test_zero_length_subpaths_draw_their_caps(cap, area, close):
+    s = core.Scene(20, 20)
+    s.add_path([(10, 10), (10, 10)], stroke_color=BLACK, stroke_width=4, cap=cap, close=close)
+    px = draw(s, dpi=144)
+    assert ink(px) == pytest.approx(area, rel=0.05, abs=0.5)
+    if area:
+        assert inked_extent(px) == 8  # a square along the x axis
+
+
+def test_zero_length_subpath_square_follows_the_path_space():
+    s = core.Scene(20, 20)
+    c, r = math.cos(math.pi / 4), math.sin(math.pi / 4)
+    s.begin_group(c, r, -r, c, 10, 10)
+    s.add_path([(0, 0), (0, 0)], stroke_color=BLACK, stroke_width=4, cap="square")
+    s.end_group()
+    px = draw(s, dpi=144)
+    assert ink(px) == pytest.approx(64, abs=0.5) and inked_extent(px) >= 10
+
+
 @pytest.mark.parametrize("cap, reach", [("butt", 20), ("square", 25), ("round", 25)])
 def test_caps_extend_by_half_the_width(cap, reach):
     s = core.Scene(40, 20)
