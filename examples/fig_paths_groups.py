@@ -21,18 +21,23 @@ def build():
             p = [(a.px(v), a.y), (a.px(v), a.y + a.h)] if vertical else \
                 [(a.x, a.py(v)), (a.x + a.w, a.py(v))]
             s.add_path(p, stroke_color=(0, 0, 0, 40), stroke_width=0.5, dash=[2, 2])
-    # Data in a group: the data-to-page transform and a clip to the plot area.
-    sx, sy = a.w / (XLIM[1] - XLIM[0]), -a.h / (YLIM[1] - YLIM[0])
-    s.begin_group(sx, 0, 0, sy, a.x - sx * XLIM[0], a.y - sy * YLIM[1],
-                  clip=(XLIM[0], YLIM[0], XLIM[1] - XLIM[0], YLIM[1] - YLIM[0]))
+    # Data in a group: the data-to-page transform and a clip to the plot area. The data are in
+    # hundredths of the axis units, so that stroke widths and coordinates keep their precision
+    # in the SVG's three decimals.
+    u = 100.0
+    sx, sy = a.w / (XLIM[1] - XLIM[0]) / u, -a.h / (YLIM[1] - YLIM[0]) / u
+    s.begin_group(sx, 0, 0, sy, a.x - sx * XLIM[0] * u, a.y - sy * YLIM[1] * u,
+                  clip=(XLIM[0] * u, YLIM[0] * u, (XLIM[1] - XLIM[0]) * u,
+                        (YLIM[1] - YLIM[0]) * u))
     entries = []
     for k, (r, g, b) in enumerate(COLORS):
-        pts = [(t / 40, math.exp(-0.15 * (k + 1) * t / 40) * math.sin(t / 40 * (1.5 + k) + k))
+        pts = [(t / 40 * u,
+                u * math.exp(-0.15 * (k + 1) * t / 40) * math.sin(t / 40 * (1.5 + k) + k))
                for t in range(0, 401)]
         band = pts + [(x, y * 0.6) for x, y in reversed(pts)]
         s.add_path(band, fill_color=(r, g, b, 50), close=True)
-        s.add_path(pts, stroke_color=(r, g, b, 255), stroke_width=0.02 + 0.01 * k,
-                   dash=None if k % 2 == 0 else [0.15, 0.08], cap="round", join="round")
+        s.add_path(pts, stroke_color=(r, g, b, 255), stroke_width=(0.02 + 0.01 * k) * u,
+                   dash=None if k % 2 == 0 else [0.15 * u, 0.08 * u], cap="round", join="round")
         entries.append((f"\u03c9 = {1.5 + k:.1f}, \u03b3 = {0.15 * (k + 1):.2f}",
                         "line" if k % 2 == 0 else "dashed", (r, g, b, 255)))
     s.end_group()

@@ -3,6 +3,8 @@ line caps and joins with group opacity, on white and on a transparent page."""
 import math
 import random
 
+import numpy as np
+
 import _corvane_core as cc
 
 import gallery_axes as ga
@@ -28,19 +30,18 @@ def build():
     for v, _ in a.ticks("x")[1:-1]:
         s.add_path([(a.px(v), a.y), (a.px(v), a.y + a.h)], stroke_color=(0, 0, 0, 50),
                    stroke_width=0.5, dash=[3, 2])
-    # Data in unit coordinates, mapped onto the plot area and clipped to it.
-    span = YLIM[1] - YLIM[0]
-    s.begin_group(a.w, 0, 0, -a.h / span, a.x, a.y + a.h + a.h * YLIM[0] / span,
-                  clip=(0, YLIM[0], 1, span))
-    for k in range(40):
-        pts = series(k)
-        hue = k / 40
+    # Data mapped onto the page by the fast paths' affine map, clipped to the plot area: stroke
+    # widths and coordinates stay in points, where the SVG's three decimals are fine enough.
+    k = a.coefficients()
+    a.clip()
+    for i in range(40):
+        xs, ys = np.array(series(i)).T
+        hue = i / 40
         color = (int(255 * hue), int(120 + 100 * math.sin(hue * 3)), int(255 * (1 - hue)), 200)
-        if k % 10 == 0:
-            band = [(x, y + 0.04) for x, y in pts] + [(x, y - 0.04) for x, y in reversed(pts)]
-            s.add_path(band, fill_color=color[:3] + (40,), close=True)
-        s.add_path(pts, stroke_color=color, stroke_width=0.0025, join="round", cap="round")
-    s.end_group()
+        if i % 10 == 0:
+            s.add_band_xform(xs, ys - 0.04, ys + 0.04, *k, color[:3] + (40,))
+        s.add_line_xform(xs, ys, *k, color, stroke_width=0.8, join="round", cap="round")
+    a.unclip()
     a.draw(title="Forty random walks on a seasonal trend", xlabel="fraction of the run",
            ylabel="level")
     # A legend-like inset of caps and joins, half transparent as one layer.
