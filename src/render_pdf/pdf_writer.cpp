@@ -442,6 +442,7 @@ int Writer::image(const ImageData& image) {
   form_inherits_.push_back(false);
   const int index = static_cast<int>(xobjects_.size()) - 1;
   image_index_.emplace(key, index);
+  image_buffers_.push_back(image.rgba);
   return index;
 }
 

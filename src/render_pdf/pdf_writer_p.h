@@ -202,6 +202,9 @@ class Writer {
   std::map<std::pair<int, int>, int> gstate_index_;  // (kind, value) → resource number
   std::vector<std::string> gstates_;                 // dictionary bodies, by resource number
   std::map<std::tuple<const void*, std::uint32_t, std::uint32_t>, int> image_index_;
+  // The pixel buffers of image_index_, kept alive so that a later image (a resampled copy made
+  // and freed while drawing) cannot reuse the address of an indexed one.
+  std::vector<std::shared_ptr<const std::vector<std::uint8_t>>> image_buffers_;
   std::vector<int> xobjects_;        // object numbers of /X<n>
   std::vector<bool> form_inherits_;  // per xobject, whether it is a fill-inheriting form
   int resources_ = 0;                // object number of the shared resource dictionary

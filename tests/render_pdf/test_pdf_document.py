@@ -207,6 +207,17 @@ def test_image_resolution(checked_pdf, open_pdf, img, rect, dpi, size):
     assert image_sizes(checked_pdf(s.to_pdf(dpi=dpi)), open_pdf) == [size]
 
 
+def test_resampled_images_of_one_size_stay_apart(checked_pdf, open_pdf):
+    # Each image is resampled to 40 x 40 and the copy freed once drawn; the next copy may be
+    # given the same memory and must still be written as an image of its own.
+    s = core.Scene(100, 20)
+    for k in range(4):
+        s.add_image(bytes([60 * k, 0, 0, 255]) * 4, 2, 2, 25 * k, 0, 20, 20)
+    pdf = open_pdf(checked_pdf(s.to_pdf(dpi=144)))
+    images = [x for x in xobjects(pdf).values() if x.Subtype == "/Image"]
+    assert sorted(x.read_bytes()[0] for x in images) == [0, 60, 120, 180]
+
+
 @pytest.mark.parametrize("rgba, width, height", [(bytes(7), 2, 1), (bytes(12), 2, 2),
                                                  (b"", 0, 0), (bytes(8), 0, 2)])
 def test_malformed_images_draw_nothing(checked_pdf, open_pdf, rgba, width, height):
