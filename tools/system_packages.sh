@@ -27,6 +27,8 @@ PACKAGES=(
   poppler-utils
   mupdf-tools
   qpdf
+  # Reader that draws SVG files for the fidelity tests and the gallery's sheets.
+  librsvg2-bin
 )
 
 missing=()

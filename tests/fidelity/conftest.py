@@ -1,11 +1,16 @@
-"""Scenes shared by the fidelity tests, and the gallery's figures built by their own modules."""
+"""Scenes shared by the fidelity tests, the gallery's figures built by their own modules, and
+the readers of tools/readers.py."""
 import importlib
 import pathlib
 import sys
 
 import pytest
 
-EXAMPLES = pathlib.Path(__file__).parents[2] / "examples"
+import _corvane_core as core
+
+ROOT = pathlib.Path(__file__).parents[2]
+EXAMPLES = ROOT / "examples"
+sys.path.insert(0, str(ROOT / "tools"))
 
 
 def gallery_modules():
@@ -26,3 +31,11 @@ def gallery_figure(name):
 @pytest.fixture(params=gallery_modules())
 def gallery_scene(request):
     return request.param, gallery_figure(request.param)
+
+
+@pytest.fixture(autouse=True)
+def builtin_body():
+    """Text in the built-in body face, which the readers are given too."""
+    core.set_sans_serif(["Corvane No Such Family"])
+    yield
+    core.set_sans_serif([])
