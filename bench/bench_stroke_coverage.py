@@ -1,0 +1,81 @@
+"""Ink of PNG strokes against the exact geometry: the union of round-capped segments,
+supersampled. Dense lines that retrace themselves come out heavier in PNG, because the
+rasterizer sums the coverage of overlapping pieces of one outline within a pixel; drawn at four
+times the scale and averaged, the same outlines stay within about 1%."""
+import io
+import math
+import pathlib
+import re
+import sys
+
+import numpy as np
+from PIL import Image
+
+import _corvane_core as cc
+
+sys.path.insert(0, str(pathlib.Path(__file__).parents[1] / "examples"))
+import gallery_axes as ga  # noqa: E402
+
+DPI = 200
+
+
+def exact_ink(segments, half_width, width, height, ss=6):
+    """Pixels covered by the union of capsules around `segments` (device pixels)."""
+    mask = np.zeros((height * ss, width * ss), bool)
+    for x0, y0, x1, y1 in segments:
+        lx = max(0, math.floor((min(x0, x1) - half_width) * ss))
+        hx = min(width * ss, math.ceil((max(x0, x1) + half_width) * ss))
+        ly = max(0, math.floor((min(y0, y1) - half_width) * ss))
+        hy = min(height * ss, math.ceil((max(y0, y1) + half_width) * ss))
+        if lx >= hx or ly >= hy:
+            continue
+        ys, xs = np.mgrid[ly:hy, lx:hx]
+        px, py = (xs + 0.5) / ss, (ys + 0.5) / ss
+        dx, dy = x1 - x0, y1 - y0
+        length2 = dx * dx + dy * dy
+        t = np.clip(((px - x0) * dx + (py - y0) * dy) / length2, 0, 1) if length2 else 0
+        mask[ly:hy, lx:hx] |= (px - x0 - t * dx) ** 2 + (py - y0 - t * dy) ** 2 <= half_width ** 2
+    return mask.sum() / ss / ss
+
+
+def png_ink(scene, dpi):
+    px = np.asarray(Image.open(io.BytesIO(scene.to_png(dpi=dpi))).convert("RGB"))
+    return (255 - px[..., 0].astype(np.float64)).sum() / 255
+
+
+def compare(label, polylines, w_pt, h_pt, width=1.0):
+    s = cc.Scene(w_pt, h_pt)
+    for pts in polylines:
+        s.add_path(pts, stroke_color=(0, 0, 0, 255), stroke_width=width, cap="round",
+                   join="round")
+    k = DPI / 72
+    segments = [(p[0] * k, p[1] * k, q[0] * k, q[1] * k) for pts in polylines
+                for p, q in zip(pts, pts[1:])]
+    exact = exact_ink(segments, width * k / 2, round(w_pt * k), round(h_pt * k))
+    ours = png_ink(s, DPI)
+    supersampled = png_ink(s, 4 * DPI) / 16
+    print(f"{label:<48} PNG / exact {ours / exact:6.3f}   4x PNG / exact {supersampled / exact:6.3f}")
+
+
+def log_x_panel():
+    """The fast-path figure's log-x line, as simplified by add_line_xform."""
+    rng = np.random.default_rng(1)
+    s = cc.Scene(330, 220)
+    a = ga.Axes(s, 70, 50, 240, 160, (0.1, 1e4), (-0.1, 1.5), xscale="log")
+    xs = np.logspace(-1, 4, 200_000)
+    ys = np.exp(-xs / 2000) * (1 + 0.3 * np.sin(np.log(xs) * 6)) + rng.normal(0, 0.01, xs.size)
+    s.add_line_xform(xs, ys, *a.coefficients(), (0, 0, 0, 255), x_scale="log")
+    d = re.search(r'<path d="([^"]*)"', s.to_svg()).group(1)
+    out = []
+    for part in re.findall(r"M[^M]*", d):
+        nums = [float(v) for v in re.findall(r"-?[\d.]+", part)]
+        out.append(list(zip(nums[0::2], nums[1::2])))
+    return out
+
+
+if __name__ == "__main__":
+    compare("noisy log-x line of the fast-path figure", log_x_panel(), 330, 220)
+    for height, half in [(10, 0.1), (5, 0.05), (4, 0.5)]:
+        vs = [[(10 + 9 * i, 15), (10 + half + 9 * i, 15 + height), (10 + 2 * half + 9 * i, 15)]
+              for i in range(20)]
+        compare(f"twenty V shapes {height} pt tall, {2 * half} pt wide", vs, 200, 40)
