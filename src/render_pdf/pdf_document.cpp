@@ -15,10 +15,11 @@ namespace corvane::pdf {
 
 namespace {
 
-// Level 5 compresses content streams (mostly numbers) as small as level 6 in about half the
-// time. Pieces of 64 KiB keep both cores busy on a stream of a few hundred kilobytes, and each
-// starts from the window before it, so the cuts cost next to nothing.
-constexpr codec::ZlibOptions PDF_DEFLATE{5, 65536, true};
+// Level 4 compresses content streams (mostly numbers) within about 6% of level 6 in a fifth
+// of the time (measured on a simplified 10^6-point line and a 10^5-marker scatter). Pieces of
+// 64 KiB keep both cores busy on a stream of a few hundred kilobytes, and each starts from the
+// window before it, so the cuts cost next to nothing.
+constexpr codec::ZlibOptions PDF_DEFLATE{4, 65536, true};
 
 }  // namespace
 
