@@ -32,8 +32,4 @@ std::shared_ptr<const HbFace> parse_hb_face(const FontData& font);
 /// usable font.
 std::shared_ptr<const HbFace> hb_face_for(const FontData& font);
 
-/// The UTF-8 sequence at `text[pos]`: the code point (U+FFFD for a malformed sequence) and its
-/// length in bytes (at least 1).
-std::pair<char32_t, std::size_t> decode_utf8(std::string_view text, std::size_t pos);
-
 }  // namespace corvane::text
