@@ -87,4 +87,15 @@ void append_xml_text(std::string& out, std::string_view text) {
   }
 }
 
+std::u32string utf32_of(std::string_view text) {
+  std::u32string out;
+  out.reserve(text.size());
+  for (std::size_t pos = 0; pos < text.size();) {
+    const auto [ch, length] = decode_utf8_at(text, pos);
+    out.push_back(ch);
+    pos += length;
+  }
+  return out;
+}
+
 }  // namespace corvane

@@ -29,4 +29,7 @@ bool xml_char(char32_t cp);
 /// text keeps its number of characters.
 void append_xml_text(std::string& out, std::string_view text);
 
+/// Every code point of `text`, malformed sequences as U+FFFD (as `decode_utf8_at` reads them).
+std::u32string utf32_of(std::string_view text);
+
 }  // namespace corvane

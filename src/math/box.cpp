@@ -32,6 +32,13 @@ void translate_path(Path& path, double dx, double dy) {
 }
 
 void place(std::vector<Draw>& target, Layout&& box, float dx, float dy) {
+  // Taking the whole list keeps a chain of scripts, each with the last atom as its base at the
+  // origin, linear instead of quadratic in the length of the chain.
+  if (target.empty() && dx == 0.0f && dy == 0.0f) {
+    target = std::move(box.draws);
+    box.draws.clear();
+    return;
+  }
   // Widened once, so that every point of every path moves by the same f64 amounts.
   const double wdx = dx, wdy = dy;
   for (Draw& d : box.draws) {

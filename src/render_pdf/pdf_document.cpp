@@ -48,17 +48,6 @@ void append_ref(std::string& out, int object) {
   out += " 0 R";
 }
 
-std::vector<char32_t> decode_utf8(std::string_view text) {
-  std::vector<char32_t> out;
-  out.reserve(text.size());
-  for (std::size_t pos = 0; pos < text.size();) {
-    const auto [cp, length] = decode_utf8_at(text, pos);
-    out.push_back(cp);
-    pos += length;
-  }
-  return out;
-}
-
 void append_utf16_hex(std::string& out, char32_t cp) {
   static constexpr char HEX[] = "0123456789ABCDEF";
   auto unit = [&](unsigned u) {
@@ -75,7 +64,7 @@ void append_utf16_hex(std::string& out, char32_t cp) {
 
 void append_text_string(std::string& out, std::string_view text) {
   out += "<FEFF";
-  for (char32_t cp : decode_utf8(text)) append_utf16_hex(out, cp);
+  for (char32_t cp : utf32_of(text)) append_utf16_hex(out, cp);
   out += '>';
 }
 

@@ -31,8 +31,6 @@ void append_text_string(std::string& out, std::string_view text);
 /// Appends a name object ("/" and the name), escaping bytes a name cannot hold as #xx.
 void append_name(std::string& out, std::string_view name);
 
-/// Code points of UTF-8 `text`; an invalid or truncated sequence reads as one U+FFFD per byte.
-std::vector<char32_t> decode_utf8(std::string_view text);
 /// Appends `cp` as UTF-16BE hex digits (four, or eight for a surrogate pair).
 void append_utf16_hex(std::string& out, char32_t cp);
 

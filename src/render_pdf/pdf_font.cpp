@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "core/errors.h"
+#include "core/utf8.h"
 #include "pdf_writer_p.h"
 
 namespace corvane::pdf {
@@ -83,10 +84,6 @@ float width_of(const FontEntry& f, unsigned id) {
   std::string text;
   append_trimmed(text, adv, 3);
   return static_cast<float>(std::strtod(text.c_str(), nullptr));
-}
-
-std::u32string to_u32(const std::vector<char32_t>& cps) {
-  return {cps.begin(), cps.end()};
 }
 
 std::size_t utf16_units(const std::u32string& s) {
@@ -233,7 +230,7 @@ void Writer::draw_glyphs(float x, float y, int font_index, float size, std::stri
     const WriterGlyph& last = glyphs[j];
     const std::uint32_t start = std::min<std::uint32_t>(last.text_start, text.size());
     const std::uint32_t end = std::clamp<std::uint32_t>(last.text_end, start, text.size());
-    const std::u32string cluster = to_u32(decode_utf8(text.substr(start, end - start)));
+    const std::u32string cluster = utf32_of(text.substr(start, end - start));
     bool plain = true;
     if (j == i && last.id < f.mapped.size()) {
       const unsigned id = last.id;
