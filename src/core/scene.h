@@ -207,6 +207,14 @@ struct Group {
 /// The five node kinds, in tag order 0 to 4.
 struct Node : std::variant<PathNode, TextNode, ImageNode, MarkersNode, Group> {
   using variant::variant;
+  Node(Node&&) = default;
+  Node& operator=(Node&&) = default;
+  // A copy would recurse once per nesting level; nodes are only ever moved.
+  Node(const Node&) = delete;
+  Node& operator=(const Node&) = delete;
+  /// Takes a group's subtree apart level by level, so that destroying a deeply nested scene
+  /// does not recurse once per level.
+  ~Node();
 };
 
 /// The core scene: top-level nodes in painting order and the page size in points.
