@@ -46,8 +46,13 @@ Histogram histogram(std::span<const double> values, std::uint64_t bins,
     hi = 1.0;
   }
   const std::uint64_t n = bins == 0 ? 1 : bins;
-  // Edges and counts: 16 bytes per bin and one more edge.
-  check_alloc("histogram", std::to_string(n) + " bins", 16.0 * static_cast<double>(n) + 8.0);
+  // Edges and counts, the split count tables, and the two result lists.
+  const double fn = static_cast<double>(n);
+  check_alloc("histogram", std::to_string(n) + " bins",
+              AllocCount()
+                  .buffer(2.0 * fn + 1.0, sizeof(double))
+                  .buffer(n <= SPLIT_COUNT_LIMIT ? COUNT_LANES * fn : 0.0, sizeof(std::uint64_t))
+                  .numbers(2.0 * fn + 1.0));
   if (lo == hi) hi = lo + 1.0;
   const double width = (hi - lo) / static_cast<double>(n);
   const double limit = static_cast<double>(n);
@@ -110,8 +115,9 @@ std::vector<double> hist2d(std::span<const double> xs, std::span<const double> y
   if (nx == 0 || ny == 0) {
     throw_value_error("hist2d needs at least one bin on each axis; got nx=0 or ny=0");
   }
+  const double bins = static_cast<double>(nx) * static_cast<double>(ny);
   check_alloc("hist2d", std::to_string(nx) + " x " + std::to_string(ny) + " bins",
-              static_cast<double>(nx) * static_cast<double>(ny) * 8.0);
+              AllocCount().buffer(bins, sizeof(double)).numbers(bins));
   std::vector<double> counts(nx * ny, 0.0);
   const double xspan = xlo < xhi ? xhi - xlo : 1.0;
   const double yspan = ylo < yhi ? yhi - ylo : 1.0;

@@ -2,6 +2,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
+#include <utility>
 
 #include "core/errors.h"
 #include "core/format.h"
@@ -89,8 +91,17 @@ std::vector<double> tick_values(double vmin, double vmax, std::uint64_t max_tick
     return {lo, hi};
   }
 
+  // The values, the (label, value) pairs and the result's (value, label) tuples. A label has a
+  // sign, the integer digits, a point and at most 17 decimals.
   const double count = static_cast<double>(gaps) + 1.0;
-  check_alloc("nice_ticks", std::to_string(gaps + 1) + " ticks", count * sizeof(double),
+  const double label_chars =
+      20.0 + std::floor(std::log10(std::fmax(std::fmax(std::fabs(lo), std::fabs(hi)), 1.0)));
+  check_alloc("nice_ticks", std::to_string(gaps + 1) + " ticks",
+              AllocCount()
+                  .buffer(count, sizeof(double) + sizeof(std::pair<std::string, double>) +
+                                     label_chars + 1.0)
+                  .tuples(count, 1.0)
+                  .strings(count, label_chars),
               "reduce max_ticks");
   std::vector<double> values;
   values.reserve(static_cast<std::size_t>(gaps) + 1);

@@ -165,7 +165,7 @@ def test_hist2d_matches_numpy():
         (0, 3, ValueError, "hist2d needs at least one bin on each axis; got nx=0 or ny=0"),
         (3, 0, ValueError, "hist2d needs at least one bin on each axis; got nx=0 or ny=0"),
         (100000, 100000, MemoryError,
-         "hist2d would allocate 100000 x 100000 bins (80.0 GB, limit 4 GB); "
+         "hist2d would allocate 100000 x 100000 bins (400.0 GB, limit 4 GB); "
          "reduce the resolution or the bin count"),
         # the product is taken in floating point, so a wrapping 64-bit product cannot slip by
         (2**32, 2**32, MemoryError, None),
@@ -183,7 +183,7 @@ def test_hist2d_errors(nx, ny, exc, message):
 
 def test_guard_refuses_just_above_the_limit():
     with pytest.raises(MemoryError, match=r"\(4\.0 GB, limit 4 GB\)"):
-        cc.hist2d([], [], 500_000_001, 1, 0, 1, 0, 1)
+        cc.hist2d([], [], 100_000_001, 1, 0, 1, 0, 1)
     assert len(cc.hist2d([], [], 1000, 1000, 0, 1, 0, 1)) == 10**6
 
 
@@ -191,11 +191,11 @@ def test_guard_refuses_just_above_the_limit():
     "call, message",
     [
         (lambda: cc.histogram([1.0], 10**12),
-         "histogram would allocate 1000000000000 bins (16000.0 GB, limit 4 GB); "
+         "histogram would allocate 1000000000000 bins (80000.0 GB, limit 4 GB); "
          "reduce the resolution or the bin count"),
         (lambda: cc.histogram([1.0], 2**64 - 1), None),
         (lambda: cc.hexbin([0.5], [0.5], 10**7, 0, 1, 0, 1),
-         "hexbin would allocate 10000000 x 5773502 hexagons (3695041.8 GB, limit 4 GB); "
+         "hexbin would allocate 10000000 x 5773502 hexagons (20322729.8 GB, limit 4 GB); "
          "reduce the resolution or the bin count"),
         (lambda: cc.hexbin([0.5], [0.5], 2**64 - 1, 0, 1, 0, 1), None),
     ],
