@@ -1,4 +1,5 @@
 // The nice tick locator: a 1-2-2.5-5 step, the multiples of it inside the interval, and labels.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -106,7 +107,13 @@ std::vector<double> tick_values(double vmin, double vmax, std::uint64_t max_tick
   std::vector<double> values;
   values.reserve(static_cast<std::size_t>(gaps) + 1);
   for (double k = k0; k <= k1 + 0.5 && values.size() <= static_cast<std::size_t>(gaps); k += 1.0) {
-    values.push_back(round_12_digits(s * k));
+    // Far from zero (1e15 to 1e15 + 1) twelve digits cannot tell the multiples apart; there
+    // the rounding would move a tick by a good part of the step, and the product stays as it
+    // is. Where the step is below the doubles' resolution, equal products are kept once.
+    const double exact = s * k;
+    const double rounded = round_12_digits(exact);
+    const double v = std::fabs(rounded - exact) <= 1e-3 * s ? rounded : exact;
+    if (values.empty() || v != values.back()) values.push_back(v);
   }
   if (values.empty()) return {lo, hi};
   return values;
@@ -142,6 +149,17 @@ std::vector<std::pair<std::string, double>> nice_ticks(double vmin, double vmax,
   std::vector<std::pair<std::string, double>> out;
   out.reserve(values.size());
   for (const double v : values) out.emplace_back(tick_label(v, decimals), v);
+  // A step far below 17 decimals (ticks around 1e-300) labels every tick alike; such labels
+  // say nothing, and the ticks are written with an exponent instead, to the twelve significant
+  // digits their values were rounded to.
+  if (out.size() >= 2 && std::all_of(out.begin(), out.end(), [&](const auto& tick) {
+        return tick.first == out.front().first;
+      })) {
+    for (auto& [label, v] : out) {
+      label.clear();
+      append_scientific(label, v, 12);
+    }
+  }
   return out;
 }
 

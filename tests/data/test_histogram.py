@@ -98,6 +98,20 @@ def test_histogram_matches_numpy(n, lo, hi):
     assert np.allclose(dens, expected / (expected.sum() * (hi - lo) / n), rtol=1e-12, atol=0)
 
 
+def test_range_wider_than_the_largest_double():
+    # hi - lo overflows: edges and bins are what exact arithmetic gives.
+    assert cc.histogram([-1e308, 1e308], 4) == ([-1e308, -5e307, 0.0, 5e307, 1e308],
+                                                [1.0, 0.0, 0.0, 1.0])
+    for n in (1000, 100_000):  # both counting paths
+        edges, counts = cc.histogram([-1e308, 0.9e308, 1e308], n)
+        assert edges[0] == -1e308 and edges[-1] == 1e308 and all(map(math.isfinite, edges))
+        assert counts[0] == counts[n * 95 // 100] == counts[-1] == 1.0 and sum(counts) == 3
+    edges, density = cc.histogram([-1e308, 1e308], 4, density=True)
+    assert density == [1 / 1e308, 0.0, 0.0, 1 / 1e308]
+    counts = cc.hist2d([-1e308, 0.9e308, 1e308], [0, 0, 0], 10, 1, -1e308, 1e308, -1, 1)
+    assert counts == [1.0] + [0.0] * 8 + [2.0]
+
+
 def test_histogram_without_range_uses_the_finite_extent():
     v = [3.0, NAN, -1.0, INF, 7.0]
     edges, counts = cc.histogram(v, 4)
