@@ -45,7 +45,9 @@ namespace {
 constexpr double COORD_LIMIT = 4194304.0;
 // Dash patterns that would cut a path into more pieces than this are drawn solid rather than
 // exhausting memory.
-constexpr double MAX_DASH_PERIODS = 1e7;
+constexpr double MAX_DASH_PIECES = 1e7;
+// The rasterizer's dasher keeps this many entries (dash and gap lengths) and ignores the rest.
+constexpr std::size_t DASH_ENTRIES_KEPT = 32;
 
 // ----------------------------------------------------------------------------
 // Path source
@@ -191,18 +193,22 @@ std::optional<Outline> collect(Source& source) {
 bool usable_dash(const Path& path, const std::vector<float>& dash) {
   if (dash.size() < 2 || dash.size() % 2 != 0) return false;
   double sum = 0;
-  for (float d : dash) {
-    if (!(d >= 0)) return false;
-    sum += d;
+  for (std::size_t i = 0; i < dash.size(); ++i) {
+    if (!(dash[i] >= 0)) return false;
+    // The pattern repeats over the entries the dasher keeps; a long list of tiny entries
+    // past them must not make the period look long.
+    if (i < DASH_ENTRIES_KEPT) sum += dash[i];
   }
   if (!(std::isfinite(sum) && sum > 0)) return false;
+  const double dashes_per_period =
+      static_cast<double>(std::min(dash.size(), DASH_ENTRIES_KEPT) / 2);
   // The control polygon is at least as long as the path it shapes.
   double length = 0;
   const std::vector<Point>& pts = path.points();
   for (std::size_t i = 1; i < pts.size(); ++i) {
     length += std::hypot(pts[i].x - pts[i - 1].x, pts[i].y - pts[i - 1].y);
   }
-  return length / sum <= MAX_DASH_PERIODS;
+  return length / sum * dashes_per_period <= MAX_DASH_PIECES;
 }
 
 template <class Source>
