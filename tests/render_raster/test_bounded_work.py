@@ -14,11 +14,44 @@ RUNAWAY = {
         "s.add_path([(0, 5), (500, 5)], stroke_color=(0, 0, 0, 255), dash=[5e-6, 5e-6] * 16)",
 }
 
+# Geometry many orders larger than the page, each covering the whole 10 x 10 pt page red.
+HUGE = {
+    "marker": "s.add_markers_xform([5.0], [5.0], 1, 0, 1, 0, 'o', 1e15, RED)",
+    "marker edge": "s.add_markers_xform([5.0], [5.0], 1, 0, 1, 0, 'o', 1e15, RED, edge_color=RED, "
+                   "edge_width=1e13)",
+    "circular clip": "s.begin_group(1, 0, 0, 1, 0, 0, clip_circle=(5, 5, 1e14))\n"
+                     "s.add_path([(0, 0), (10, 0), (10, 10), (0, 10)], fill_color=RED)\n"
+                     "s.end_group()",
+    "round caps": "s.add_path([(0, 5), (10, 5)], stroke_color=RED, stroke_width=1e14, cap='round')",
+    "round joins": "s.add_path([(-20, 5), (5, 5), (30, 6)], stroke_color=RED, stroke_width=1e14)",
+    "scaled group": "s.begin_group(1e12, 0, 0, 1e12, 0, 0)\n"
+                    "s.add_path([(0, 0), (1, 0), (1, 1)], stroke_color=RED, stroke_width=1, "
+                    "cap='round')\n"
+                    "s.end_group()",
+}
+
+HUGE_PRELUDE = """
+RED = (255, 0, 0, 255)
+s = cc.Scene(10, 10)
+"""
+
 
 @pytest.mark.parametrize("build", RUNAWAY.values(), ids=RUNAWAY.keys())
 def test_render_is_bounded(isolated, build):
     out = isolated(build + "\noutcome(lambda: s.to_png(dpi=72))\n")
     assert out.startswith("returned bytes"), out
+
+
+@pytest.mark.parametrize("build", HUGE.values(), ids=HUGE.keys())
+def test_huge_geometry_is_bounded_by_the_page(isolated, build):
+    out = isolated(HUGE_PRELUDE + build + "\n"
+                   "png = outcome(lambda: s.to_png(dpi=72))\n"
+                   "from PIL import Image\n"
+                   "import io\n"
+                   "px = set(Image.open(io.BytesIO(png)).convert('RGBA').get_flattened_data())\n"
+                   "print(px)\n")
+    assert out.splitlines()[0] == "returned bytes", out
+    assert out.splitlines()[1] == "{(255, 0, 0, 255)}", out
 
 
 def test_fine_dash_patterns_still_dashed(cc):
