@@ -64,3 +64,20 @@ def test_fine_dash_patterns_still_dashed(cc):
     # 16 kept pairs of 1 pt: a period of 32 pt, well under the piece limit, so dashed.
     assert png([1.0] * 32 + [1e-6] * 68) != solid
     assert png([1.0] * 32 + [1e-6] * 68) == png([1.0] * 32)
+
+
+# Lines whose mapped coordinates reach the ends of the double range (symlog and log scales of
+# ±1e308 under huge affine factors): drawn without overflow anywhere in the rasterizer, which
+# the sanitizer build checks.
+@pytest.mark.parametrize("scale", ["symlog:1", "symlog:1e-300", "log", "linear"])
+@pytest.mark.parametrize("factor", [1.0, 1e10, 1e35, 1e300])
+def test_extreme_mapped_coordinates_render(cc, scale, factor):
+    s = cc.Scene(100, 100)
+    ys = [-1e308, 0.0, 1e308, 1e-300, -1e-300]
+    xs = [0.0, 25.0, 50.0, 75.0, 100.0]
+    s.add_line_xform(xs, ys, 1, 0, factor, 50, (0, 0, 0, 255), y_scale=scale)
+    s.add_line_xform(ys, xs, factor, 50, 1, 0, (0, 0, 0, 255), x_scale=scale, stroke_width=3,
+                     dash=[3, 2])
+    s.add_band_xform(xs, ys, [0.0] * 5, 1, 0, factor, 50, (0, 0, 255, 128), y_scale=scale)
+    s.add_markers_xform(xs, ys, 1, 0, factor, 50, "o", 5, (255, 0, 0, 255), y_scale=scale)
+    assert s.to_png(dpi=200).startswith(b"\x89PNG")
