@@ -91,7 +91,7 @@ def isolated():
                                timeout=timeout, env=os.environ.copy())
         except subprocess.TimeoutExpired:
             pytest.fail(f"still running after {timeout} s")
-        assert r.returncode == 0, f"exit {r.returncode}\n{r.stderr[-3000:]}"
+        assert r.returncode == 0, f"exit {r.returncode}\n{r.stdout[-1000:]}\n{r.stderr[-3000:]}"
         return r.stdout
 
     return run
