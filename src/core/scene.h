@@ -209,9 +209,10 @@ struct Node : std::variant<PathNode, TextNode, ImageNode, MarkersNode, Group> {
   using variant::variant;
   Node(Node&&) = default;
   Node& operator=(Node&&) = default;
-  // A copy would recurse once per nesting level; nodes are only ever moved.
-  Node(const Node&) = delete;
-  Node& operator=(const Node&) = delete;
+  // The library only moves nodes; a copy (tests build scenes from initializer lists) recurses
+  // once per nesting level.
+  Node(const Node&) = default;
+  Node& operator=(const Node&) = default;
   /// Takes a group's subtree apart level by level, so that destroying a deeply nested scene
   /// does not recurse once per level.
   ~Node();
