@@ -85,9 +85,10 @@ sanitize: system-packages $(DEPS_STAMP)
 
 # The threaded C++ tests, then the Python thread tests and stress tests, against a
 # ThreadSanitizer build; the interpreter itself is not instrumented, so reports inside it are
-# suppressed (tools/tsan.supp).
+# suppressed (tools/tsan.supp). Only the baseline vector kernels are built: the resolvers that
+# pick a processor's copy run before the sanitizer's runtime is ready.
 tsan: system-packages $(DEPS_STAMP)
-	@cmake -S . -B $(TSAN_BUILD) -G Ninja -DCORVANE_TSAN=ON -DCORVANE_BUILD_TESTS=ON \
+	@cmake -S . -B $(TSAN_BUILD) -G Ninja -DCORVANE_TSAN=ON -DCORVANE_BUILD_TESTS=ON -DCORVANE_SIMD_BASELINE=ON \
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPython_EXECUTABLE=$(abspath $(VPY)) \
 	  -DCMAKE_MAKE_PROGRAM=$(abspath $(VENV)/bin/ninja) > /dev/null
 	@cmake --build $(TSAN_BUILD) --target _corvane_core corvane_cpp_tests > $(TSAN_BUILD)/build.log 2>&1 || \

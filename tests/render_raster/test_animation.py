@@ -240,14 +240,17 @@ def test_frames_in_several_windows_match_single_renders():
                                   "cc.scenes_to_apng(scenes, 72, 1, 10)"])
 def test_animation_memory_is_bounded(isolated, call):
     out = isolated(f"""
-        import resource
         scenes = []
         for i in range(16):
             s = cc.Scene(3000, 3000)
             s.add_path([(0, 0), (3000, 3000 * i / 16)], stroke_color=(255, 0, 0, 255), stroke_width=5)
             scenes.append(s)
         outcome(lambda: {call})
-        print(resource.getrusage(resource.RUSAGE_SELF).ru_maxrss // 1024)
+        # The peak of this process's own memory (getrusage would include the parent's, whose
+        # peak carries over across fork and exec).
+        with open("/proc/self/status") as status:
+            peak = next(line for line in status if line.startswith("VmHWM:"))
+        print(int(peak.split()[1]) // 1024)
         """, timeout=60)
     result, peak_mb = out.splitlines()
     assert result == "returned bytes", out
