@@ -12,7 +12,9 @@ import argparse
 import hashlib
 import os
 import random
+import select
 import subprocess
+import tempfile
 import sys
 import time
 from pathlib import Path
@@ -67,14 +69,18 @@ def mutate(rng, seeds):
 class Child:
     def __init__(self, target):
         code = CHILD.format(cap=CAP, tests=str(ROOT / "tests"))
+        self.stderr = tempfile.TemporaryFile()
         self.proc = subprocess.Popen([sys.executable, "-c", code, target], stdin=subprocess.PIPE,
-                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                                     bufsize=1)
+                                     stdout=subprocess.PIPE, stderr=self.stderr)
+        self.pending = b""
 
     def run(self, data):
         """True when the input ran to its end; False when the child died or stalled."""
-        self.proc.stdin.write(data.hex() + "\n")
-        self.proc.stdin.flush()
+        try:
+            self.proc.stdin.write((data.hex() + "\n").encode())
+            self.proc.stdin.flush()
+        except BrokenPipeError:
+            return False
         for expected in ("run", "done"):
             line = self._read_line()
             if line != expected:
@@ -82,18 +88,25 @@ class Child:
         return True
 
     def _read_line(self):
-        import selectors
-        sel = selectors.DefaultSelector()
-        sel.register(self.proc.stdout, selectors.EVENT_READ)
-        if not sel.select(STALL_SECONDS):
-            return None
-        return self.proc.stdout.readline().strip()
+        # Lines are split here from raw reads: a buffered reader could hold the next line
+        # while the descriptor looks idle.
+        while b"\n" not in self.pending:
+            ready, _, _ = select.select([self.proc.stdout], [], [], STALL_SECONDS)
+            if not ready:
+                return None
+            chunk = os.read(self.proc.stdout.fileno(), 4096)
+            if not chunk:
+                return None
+            self.pending += chunk
+        line, self.pending = self.pending.split(b"\n", 1)
+        return line.decode().strip()
 
     def close(self):
         if self.proc.poll() is None:
             self.proc.kill()
         self.proc.wait()
-        return self.proc.stderr.read()
+        self.stderr.seek(0)
+        return self.stderr.read().decode(errors="replace")
 
 
 def fuzz(target, seconds, rng):
