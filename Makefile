@@ -14,8 +14,8 @@ SAN_BUILD := build/sanitize
 TSAN_BUILD := build/tsan
 # Seconds each fuzz target runs under `make fuzz`.
 FUZZ_SECONDS ?= 60
-# The C++ tests that run threads: the pool, banded renders and the PNG encoder's pieces.
-TSAN_TESTS := pool_test.*:raster_banding_test.*:png_encode_test.*
+# The C++ tests that run threads: the pool, banded and stamped renders, the PNG encoder.
+TSAN_TESTS := pool_test.*:raster_test.*:raster_stamp_test.*:png_encode_test.*
 
 .PHONY: all setup system-packages build test test-cpp test-py gallery sanitize tsan fuzz bench lint clean
 
