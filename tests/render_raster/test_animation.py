@@ -1,5 +1,6 @@
 """Animated GIF and APNG export: containers, timing, looping, palettes and failures."""
 import io
+import os
 import struct
 import zlib
 
@@ -254,4 +255,5 @@ def test_animation_memory_is_bounded(isolated, call):
         """, timeout=60)
     result, peak_mb = out.splitlines()
     assert result == "returned bytes", out
-    assert int(peak_mb) < 450, out
+    if "asan" not in os.environ.get("LD_PRELOAD", ""):  # its quarantine keeps freed frames
+        assert int(peak_mb) < 450, out
