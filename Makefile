@@ -11,8 +11,13 @@ CPP_BUILD := build/cpp-tests
 CPP_BASELINE_BUILD := build/cpp-tests-baseline
 BASELINE_TESTS := simd_test.*:series_test.simplified_*:series_test.bulk_*:scale_test.bulk_*:neuquant_test.*
 SAN_BUILD := build/sanitize
+TSAN_BUILD := build/tsan
+# Seconds each fuzz target runs under `make fuzz`.
+FUZZ_SECONDS ?= 60
+# The C++ tests that run threads: the pool, banded and stamped renders, the PNG encoder.
+TSAN_TESTS := pool_test.*:raster_test.*:raster_stamp_test.*:png_encode_test.*
 
-.PHONY: all setup system-packages build test test-cpp test-py gallery sanitize bench lint clean
+.PHONY: all setup system-packages build test test-cpp test-py gallery sanitize tsan fuzz bench lint clean
 
 all: build
 
@@ -77,6 +82,27 @@ sanitize: system-packages $(DEPS_STAMP)
 	PYTHONPATH=$(abspath $(SAN_BUILD)) LD_PRELOAD="$$(g++ -print-file-name=libasan.so) $$(g++ -print-file-name=libubsan.so)" \
 	  ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  $(VPY) -m pytest -q -p no:cacheprovider $(PYTEST_ARGS)
+
+# The threaded C++ tests, then the Python thread tests and stress tests, against a
+# ThreadSanitizer build; the interpreter itself is not instrumented, so reports inside it are
+# suppressed (tools/tsan.supp). Only the baseline vector kernels are built: the resolvers that
+# pick a processor's copy run before the sanitizer's runtime is ready.
+tsan: system-packages $(DEPS_STAMP)
+	@cmake -S . -B $(TSAN_BUILD) -G Ninja -DCORVANE_TSAN=ON -DCORVANE_BUILD_TESTS=ON -DCORVANE_SIMD_BASELINE=ON \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPython_EXECUTABLE=$(abspath $(VPY)) \
+	  -DCMAKE_MAKE_PROGRAM=$(abspath $(VENV)/bin/ninja) > /dev/null
+	@cmake --build $(TSAN_BUILD) --target _corvane_core corvane_cpp_tests > $(TSAN_BUILD)/build.log 2>&1 || \
+	  { cat $(TSAN_BUILD)/build.log; exit 1; }
+	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 setarch -R \
+	  $(TSAN_BUILD)/tests/cpp/corvane_cpp_tests --gtest_brief=1 --gtest_filter='$(TSAN_TESTS)'
+	PYTHONPATH=$(abspath $(TSAN_BUILD)) LD_PRELOAD="$$(g++ -print-file-name=libtsan.so)" \
+	  TSAN_OPTIONS=halt_on_error=1:suppressions=$(abspath tools/tsan.supp) setarch -R \
+	  $(VPY) -m pytest -q -p no:cacheprovider tests/py/test_concurrency.py \
+	  tests/text/test_text_threads.py tests/data/test_lock_release.py $(PYTEST_ARGS)
+
+# Every fuzz target for FUZZ_SECONDS; failing inputs are saved into tests/fuzz/corpus.
+fuzz: build
+	$(VPY) tools/fuzz.py --seconds $(FUZZ_SECONDS)
 
 lint: system-packages
 	clang-format --dry-run --Werror $$(find src tests/cpp -name '*.cpp' -o -name '*.h')

@@ -1,5 +1,9 @@
 """Shared fixtures for the whole suite."""
+import os
 import re
+import subprocess
+import sys
+import textwrap
 
 import pytest
 
@@ -52,3 +56,42 @@ def svg_parts():
         return m.group(1) or "", m.group(2)
 
     return parts
+
+
+# Prelude of an isolated child: caps its address space (not under AddressSanitizer, whose shadow
+# memory needs far more) and offers `outcome(call)`, which prints what a call did in one line.
+ISOLATED_PRELUDE = """
+import os, resource, sys
+if "asan" not in os.environ.get("LD_PRELOAD", ""):
+    cap = {cap}
+    resource.setrlimit(resource.RLIMIT_AS, (cap, cap))
+import _corvane_core as cc
+
+def outcome(call):
+    try:
+        result = call()
+    except Exception as e:
+        print("raised", type(e).__name__, str(e) or "<empty message>", flush=True)
+        return None
+    print("returned", type(result).__name__, flush=True)
+    return result
+"""
+
+
+@pytest.fixture
+def isolated():
+    """Runs Python code in a child process under an address-space cap (3 GB by default) and a
+    time limit (20 s), so a crash, a runaway allocation or a hang fails one test, not the run.
+    Returns the child's stdout; a crash or a non-zero exit fails the test with its stderr."""
+
+    def run(code, cap=3 << 30, timeout=20):
+        src = ISOLATED_PRELUDE.format(cap=cap) + textwrap.dedent(code)
+        try:
+            r = subprocess.run([sys.executable, "-c", src], capture_output=True, text=True,
+                               timeout=timeout, env=os.environ.copy())
+        except subprocess.TimeoutExpired:
+            pytest.fail(f"still running after {timeout} s")
+        assert r.returncode == 0, f"exit {r.returncode}\n{r.stdout[-1000:]}\n{r.stderr[-3000:]}"
+        return r.stdout
+
+    return run

@@ -296,8 +296,15 @@ std::vector<std::uint8_t> encode_apng(const std::vector<const std::uint8_t*>& fr
                                       std::uint16_t delay_num, std::uint16_t delay_den,
                                       std::uint32_t num_plays) {
   const std::size_t stride = static_cast<std::size_t>(width) * 4;
-  std::vector<std::vector<std::uint8_t>> streams = parallel_map<std::vector<std::uint8_t>>(
+  const std::vector<std::vector<std::uint8_t>> streams = parallel_map<std::vector<std::uint8_t>>(
       frames.size(), [&](std::size_t k) { return frame_zlib(frames[k], stride, height); });
+  return assemble_apng(streams, width, height, ppm, delay_num, delay_den, num_plays);
+}
+
+std::vector<std::uint8_t> assemble_apng(const std::vector<std::vector<std::uint8_t>>& streams,
+                                        std::uint32_t width, std::uint32_t height,
+                                        std::uint32_t ppm, std::uint16_t delay_num,
+                                        std::uint16_t delay_den, std::uint32_t num_plays) {
   std::size_t size = 128;
   for (const auto& s : streams) size += s.size() + 64;
   std::vector<std::uint8_t> out;
@@ -306,7 +313,7 @@ std::vector<std::uint8_t> encode_apng(const std::vector<const std::uint8_t*>& fr
   write_ihdr(out, width, height);
   write_phys(out, ppm);
   std::vector<std::uint8_t> actl;
-  put_u32(actl, static_cast<std::uint32_t>(frames.size()));
+  put_u32(actl, static_cast<std::uint32_t>(streams.size()));
   put_u32(actl, num_plays);
   write_chunk(out, "acTL", actl.data(), actl.size());
   std::vector<std::uint8_t> fdat;

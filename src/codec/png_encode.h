@@ -39,6 +39,13 @@ std::vector<std::uint8_t> encode_png(const std::uint8_t* rgba, std::size_t rgba_
                                      std::uint32_t width, std::uint32_t height,
                                      std::optional<std::uint32_t> ppm);
 
+/// An animated PNG of the frames' zlib streams (`frame_zlib`), each W × H; `num_plays` 0 loops
+/// forever.
+std::vector<std::uint8_t> assemble_apng(const std::vector<std::vector<std::uint8_t>>& streams,
+                                        std::uint32_t width, std::uint32_t height,
+                                        std::uint32_t ppm, std::uint16_t delay_num,
+                                        std::uint16_t delay_den, std::uint32_t num_plays);
+
 /// An animated PNG of equally sized frames that have passed `check_frame_len`; frames are
 /// compressed in parallel. `num_plays` 0 loops forever.
 std::vector<std::uint8_t> encode_apng(const std::vector<const std::uint8_t*>& frames,

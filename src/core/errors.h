@@ -48,6 +48,44 @@ inline constexpr double ALLOC_LIMIT_BYTES = 4e9;
 void check_alloc(const std::string& subject, const std::string& size_text, double bytes,
                  const std::string& advice = "reduce the resolution or the bin count");
 
+/// What one call will allocate, counted before it allocates anything: the library's own
+/// buffers and the objects of the result handed back to Python, which live at the same time and
+/// often outweigh the buffers (a returned float is a list slot and a 24-byte object). Counted
+/// in f64, so products of sizes cannot wrap.
+class AllocCount {
+ public:
+  /// `n` elements of `size` bytes in a buffer of the library.
+  AllocCount& buffer(double n, double size) { return add(n * size); }
+  /// A result list of `n` numbers: a slot and a float (or small int) object each.
+  AllocCount& numbers(double n) { return add(n * (8.0 + 24.0)); }
+  /// A result list of `n` tuples of `items` numbers each.
+  AllocCount& tuples(double n, double items) { return add(n * (8.0 + 40.0 + items * 32.0)); }
+  /// `n` result strings of up to `chars` ASCII characters each, held by tuples or a list.
+  AllocCount& strings(double n, double chars) { return add(n * (8.0 + 49.0 + chars)); }
+  /// A result bytes object of `n` bytes.
+  AllocCount& bytes(double n) { return add(33.0 + n); }
+  /// The total in bytes.
+  double total() const { return bytes_; }
+
+ private:
+  AllocCount& add(double bytes) {
+    bytes_ += bytes;
+    return *this;
+  }
+  double bytes_ = 0.0;
+};
+
+/// `check_alloc` for everything `count` holds.
+inline void check_alloc(const std::string& subject, const std::string& size_text,
+                        const AllocCount& count,
+                        const std::string& advice = "reduce the resolution or the bin count") {
+  check_alloc(subject, size_text, count.total(), advice);
+}
+
+/// The MemoryError message for an allocation that failed although the guard allowed it.
+inline constexpr const char* OUT_OF_MEMORY_MESSAGE =
+    "out of memory: the system refused an allocation this call needed";
+
 /// Refuses a raster of `width` × `height` pixels whose 4 bytes a pixel would pass
 /// `ALLOC_LIMIT_BYTES`, with the value error "raster would be <W> x <H> px (<GB> GB, limit
 /// 4 GB); reduce the figure size or the dpi".

@@ -72,6 +72,26 @@ void append_d32(std::string& out, float v) {
   append_shortest(out, v);
 }
 
+void append_scientific(std::string& out, double v, int digits) {
+  if (append_non_finite(out, v)) return;
+  if (v == 0.0) {
+    out += '0';
+    return;
+  }
+  char buf[32];  // sign, 17 digits, point, "e-324"
+  const auto res =
+      std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, digits - 1);
+  const std::string_view text(buf, static_cast<std::size_t>(res.ptr - buf));
+  const std::size_t e = text.find('e');
+  std::string_view mantissa = text.substr(0, e);
+  if (mantissa.find('.') != std::string_view::npos) {
+    while (mantissa.back() == '0') mantissa.remove_suffix(1);
+    if (mantissa.back() == '.') mantissa.remove_suffix(1);
+  }
+  out += mantissa;
+  out += text.substr(e);
+}
+
 std::string decimal_digits(unsigned __int128 v) {
   // std::to_chars has no 128-bit overload. 2^128 has 39 digits; they are produced from the
   // right.

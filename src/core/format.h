@@ -22,6 +22,10 @@ void append_d64(std::string& out, double v);
 /// Appends the shortest decimal text that reads back to the float `v`, never with an exponent;
 /// NaN, inf and -inf are written as such.
 void append_d32(std::string& out, float v);
+/// Appends `v` with a decimal exponent, correctly rounded to `digits` significant digits (1 to
+/// 17), without trailing zeros in the mantissa ("5e-301", "-8.44405e-13"); zero (of either
+/// sign) as "0"; NaN, inf and -inf as such.
+void append_scientific(std::string& out, double v, int digits);
 
 /// The decimal digits of `v`, without sign or separators ("0" for zero). Takes 128 bits, so a
 /// size computed wide to detect overflow can still be shown whole.

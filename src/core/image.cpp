@@ -28,7 +28,7 @@ ImageData ImageData::from_rgba(std::vector<std::uint8_t> rgba, std::uint32_t wid
   ImageData image;
   image.width = width;
   image.height = height;
-  if ((!flip_x && !flip_y) || !bytes || rgba.size() < *bytes) {
+  if ((!flip_x && !flip_y) || !bytes || *bytes == 0 || rgba.size() < *bytes) {
     image.rgba = shared_bytes(std::move(rgba));
     return image;
   }

@@ -7,7 +7,9 @@
 #include <limits>
 
 #include "core/errors.h"
+#include "core/format.h"
 #include "core/image.h"
+#include "core/image_resolution.h"
 
 namespace corvane {
 
@@ -113,6 +115,13 @@ std::size_t checked_pixels(std::uint32_t width, std::uint32_t height) {
   return *bytes / 4;
 }
 
+// Refuses an intermediate pass of `entries` accumulators of N floats, before it is allocated.
+template <std::size_t N>
+void check_intermediate(double entries) {
+  check_alloc("image resampling", "an intermediate of " + fixed(entries, 0) + " values",
+              AllocCount().buffer(entries, sizeof(Acc<N>)), "reduce the image or the dpi");
+}
+
 ImageData resample_field(const ImageData& src, std::uint32_t new_w, std::uint32_t new_h) {
   const std::vector<float>& field = *src.field;
   const std::uint8_t* lut = src.lut->data();
@@ -123,13 +132,27 @@ ImageData resample_field(const ImageData& src, std::uint32_t new_w, std::uint32_
   // Masked values add nothing, so the covered weight W says how much of a destination pixel
   // has data under it.
   const std::size_t w = src.width;
-  const auto h_pass = horizontal<2>(src.height, col_taps, [&](std::uint32_t y, std::uint32_t x) {
+  const auto value = [&](std::uint32_t y, std::uint32_t x) {
     const float v = field[y * w + x];
     return std::isfinite(v) ? Acc<2>{v, 1.0f} : Acc<2>{0.0f, 0.0f};
-  });
-  const auto sums = vertical<2>(new_w, row_taps, [&](std::uint32_t y, std::uint32_t x) {
-    return h_pass[static_cast<std::size_t>(y) * new_w + x];
-  });
+  };
+  std::vector<Acc<2>> sums;
+  const double rows_first = static_cast<double>(src.width) * new_h;
+  const double columns_first = static_cast<double>(src.height) * new_w;
+  if (columns_first > IMAGE_MAX_PIXELS && rows_first < columns_first) {
+    // A few tall source columns stretched very wide (source rows x output width could reach
+    // gigabytes): the rows are combined first, so the intermediate is the smaller one.
+    check_intermediate<2>(rows_first);
+    const auto v_pass = vertical<2>(src.width, row_taps, value);
+    sums = horizontal<2>(new_h, col_taps,
+                         [&](std::uint32_t y, std::uint32_t x) { return v_pass[y * w + x]; });
+  } else {
+    check_intermediate<2>(columns_first);
+    const auto h_pass = horizontal<2>(src.height, col_taps, value);
+    sums = vertical<2>(new_w, row_taps, [&](std::uint32_t y, std::uint32_t x) {
+      return h_pass[static_cast<std::size_t>(y) * new_w + x];
+    });
+  }
 
   auto rgba = std::make_shared<std::vector<std::uint8_t>>(n * 4, 0);
   auto new_field = std::make_shared<std::vector<float>>(n, std::numeric_limits<float>::quiet_NaN());
@@ -171,10 +194,12 @@ ImageData resample_rgba(const ImageData& src, std::uint32_t new_w, std::uint32_t
   std::vector<Acc<4>> sums;
   if (static_cast<std::uint64_t>(src.width) * new_h <
       static_cast<std::uint64_t>(src.height) * new_w) {
+    check_intermediate<4>(static_cast<double>(src.width) * new_h);
     const auto v_pass = vertical<4>(src.width, row_taps, premultiplied);
     sums = horizontal<4>(new_h, col_taps,
                          [&](std::uint32_t y, std::uint32_t x) { return v_pass[y * w + x]; });
   } else {
+    check_intermediate<4>(static_cast<double>(src.height) * new_w);
     const auto h_pass = horizontal<4>(src.height, col_taps, premultiplied);
     sums = vertical<4>(new_w, row_taps, [&](std::uint32_t y, std::uint32_t x) {
       return h_pass[static_cast<std::size_t>(y) * new_w + x];

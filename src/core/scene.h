@@ -207,6 +207,15 @@ struct Group {
 /// The five node kinds, in tag order 0 to 4.
 struct Node : std::variant<PathNode, TextNode, ImageNode, MarkersNode, Group> {
   using variant::variant;
+  Node(Node&&) = default;
+  Node& operator=(Node&&) = default;
+  // The library only moves nodes; a copy (tests build scenes from initializer lists) recurses
+  // once per nesting level.
+  Node(const Node&) = default;
+  Node& operator=(const Node&) = default;
+  /// Takes a group's subtree apart level by level, so that destroying a deeply nested scene
+  /// does not recurse once per level.
+  ~Node();
 };
 
 /// The core scene: top-level nodes in painting order and the page size in points.

@@ -2,6 +2,7 @@
 // left, each node with the product of the transforms of the groups around it.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "core/scene.h"
@@ -21,20 +22,42 @@ namespace corvane {
 /// - optionally `void leave(const Group& group, const AffineMatrix& t)`, after the children of
 ///   an entered group, with the same `t`: the backend undoes what `enter` set up (`</g>`, `Q`,
 ///   compositing the layer).
+///
+/// The walk keeps its own stack of open groups, so nesting depth is bounded by memory, not by
+/// the thread's stack.
 template <class Visitor>
 void walk_nodes(const std::vector<Node>& nodes, const AffineMatrix& transform, Visitor& visitor) {
-  for (const Node& node : nodes) {
-    const auto* group = std::get_if<Group>(&node);
-    if (!group) {
-      visitor.leaf(node, transform);
+  // One open level: the nodes being visited, the next one, and the group they belong to (none
+  // at the top) with the transform its children are drawn under.
+  struct Level {
+    const std::vector<Node>* nodes;
+    std::size_t next;
+    const Group* group;
+    AffineMatrix transform;
+  };
+  std::vector<Level> open{{&nodes, 0, nullptr, transform}};
+  while (!open.empty()) {
+    Level& level = open.back();
+    if (level.next == level.nodes->size()) {
+      const Group* group = level.group;
+      const AffineMatrix inner = level.transform;
+      open.pop_back();
+      if constexpr (requires { visitor.leave(*group, inner); }) {
+        if (group) visitor.leave(*group, inner);
+      }
       continue;
     }
-    const AffineMatrix inner = transform * group->transform;
+    const Node& node = (*level.nodes)[level.next++];
+    const auto* group = std::get_if<Group>(&node);
+    if (!group) {
+      visitor.leaf(node, level.transform);
+      continue;
+    }
+    const AffineMatrix inner = level.transform * group->transform;
     if constexpr (requires { visitor.enter(*group, inner); }) {
       if (!visitor.enter(*group, inner)) continue;
     }
-    walk_nodes(group->children, inner, visitor);
-    if constexpr (requires { visitor.leave(*group, inner); }) visitor.leave(*group, inner);
+    open.push_back({&group->children, 0, group, inner});  // `level` is not used after this
   }
 }
 

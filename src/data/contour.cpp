@@ -298,7 +298,9 @@ BandImage contourf_image(std::span<const double> values, std::uint64_t w, std::u
   const Wide wide_w = Wide{t} * (w - 1) + 1;
   const Wide wide_h = Wide{t} * (h - 1) + 1;
   check_alloc("contourf_image", decimal_digits(wide_w) + " x " + decimal_digits(wide_h) + " px",
-              static_cast<double>(wide_w) * static_cast<double>(wide_h) * 4.0);
+              AllocCount()
+                  .buffer(static_cast<double>(wide_w) * static_cast<double>(wide_h), 4.0)
+                  .bytes(static_cast<double>(wide_w) * static_cast<double>(wide_h) * 4.0));
   const auto width = static_cast<std::uint64_t>(wide_w);
   const auto height = static_cast<std::uint64_t>(wide_h);
 

@@ -33,12 +33,12 @@ std::vector<std::array<double, 3>> hexbin(std::span<const double> xs, std::span<
   std::uint64_t ny = static_cast<std::uint64_t>(static_cast<double>(nx) / 1.7320508075688772);
   if (ny == 0) ny = 1;
 
-  // Counts of both lattices plus the result entries (x, y, count), checked in floating point
-  // before any size below can overflow.
+  // Counts of both lattices plus the result entries (x, y, count) and their Python tuples,
+  // checked in floating point before any size below can overflow.
   const double fnx = static_cast<double>(nx), fny = static_cast<double>(ny);
   const double cells = (fnx + 1.0) * (fny + 1.0) + fnx * fny;
   check_alloc("hexbin", std::to_string(nx) + " x " + std::to_string(ny) + " hexagons",
-              cells * (8.0 + 24.0));
+              AllocCount().buffer(cells, 8.0 + 24.0).tuples(cells, 3.0));
 
   auto [xmin, xmax] = extent(xlo, xhi);
   const auto [ymin, ymax] = extent(ylo, yhi);

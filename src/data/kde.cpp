@@ -34,7 +34,9 @@ std::vector<double> gaussian_kde(std::span<const double> samples, std::span<cons
       const double z = (g - x) / h;
       total += std::exp(-0.5 * z * z);
     }
-    out[j] = c * total;
+    // A bandwidth so small that the factor overflows: dividing keeps a point far from every
+    // sample at 0 (instead of inf times 0) and a point on one at inf.
+    out[j] = std::isinf(c) ? total / (count * h * 2.5066282746310002) : c * total;
   }
   return out;
 }

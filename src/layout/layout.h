@@ -116,7 +116,9 @@ int label_decimals(double vmin, double vmax, std::uint64_t max_ticks);
 /// never as a negative zero; NaN and infinities as "NaN", "inf", "-inf".
 std::string tick_label(double v, int decimals);
 
-/// The ticks of the interval as (label, value) pairs in increasing order.
+/// The ticks of the interval as (label, value) pairs in increasing order. When every label
+/// would read the same (a step far below 17 decimals), the labels are the values with an
+/// exponent, to twelve significant digits.
 std::vector<std::pair<std::string, double>> nice_ticks(double vmin, double vmax,
                                                        std::uint64_t max_ticks);
 

@@ -1,7 +1,10 @@
 // The nice tick locator: a 1-2-2.5-5 step, the multiples of it inside the interval, and labels.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
+#include <utility>
 
 #include "core/errors.h"
 #include "core/format.h"
@@ -89,13 +92,28 @@ std::vector<double> tick_values(double vmin, double vmax, std::uint64_t max_tick
     return {lo, hi};
   }
 
+  // The values, the (label, value) pairs and the result's (value, label) tuples. A label has a
+  // sign, the integer digits, a point and at most 17 decimals.
   const double count = static_cast<double>(gaps) + 1.0;
-  check_alloc("nice_ticks", std::to_string(gaps + 1) + " ticks", count * sizeof(double),
+  const double label_chars =
+      20.0 + std::floor(std::log10(std::fmax(std::fmax(std::fabs(lo), std::fabs(hi)), 1.0)));
+  check_alloc("nice_ticks", std::to_string(gaps + 1) + " ticks",
+              AllocCount()
+                  .buffer(count, sizeof(double) + sizeof(std::pair<std::string, double>) +
+                                     label_chars + 1.0)
+                  .tuples(count, 1.0)
+                  .strings(count, label_chars),
               "reduce max_ticks");
   std::vector<double> values;
   values.reserve(static_cast<std::size_t>(gaps) + 1);
   for (double k = k0; k <= k1 + 0.5 && values.size() <= static_cast<std::size_t>(gaps); k += 1.0) {
-    values.push_back(round_12_digits(s * k));
+    // Far from zero (1e15 to 1e15 + 1) twelve digits cannot tell the multiples apart; there
+    // the rounding would move a tick by a good part of the step, and the product stays as it
+    // is. Where the step is below the doubles' resolution, equal products are kept once.
+    const double exact = s * k;
+    const double rounded = round_12_digits(exact);
+    const double v = std::fabs(rounded - exact) <= 1e-3 * s ? rounded : exact;
+    if (values.empty() || v != values.back()) values.push_back(v);
   }
   if (values.empty()) return {lo, hi};
   return values;
@@ -131,6 +149,17 @@ std::vector<std::pair<std::string, double>> nice_ticks(double vmin, double vmax,
   std::vector<std::pair<std::string, double>> out;
   out.reserve(values.size());
   for (const double v : values) out.emplace_back(tick_label(v, decimals), v);
+  // A step far below 17 decimals (ticks around 1e-300) labels every tick alike; such labels
+  // say nothing, and the ticks are written with an exponent instead, to the twelve significant
+  // digits their values were rounded to.
+  if (out.size() >= 2 && std::all_of(out.begin(), out.end(), [&](const auto& tick) {
+        return tick.first == out.front().first;
+      })) {
+    for (auto& [label, v] : out) {
+      label.clear();
+      append_scientific(label, v, 12);
+    }
+  }
   return out;
 }
 

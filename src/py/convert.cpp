@@ -103,6 +103,10 @@ Ref sequence_items(PyObject* obj) {
     raise(PyExc_TypeError, "expected a sequence, got str (a string is not taken as a list)");
   }
   if (!PySequence_Check(obj)) raise_expected("a sequence", obj);
+  // A list is read from a tuple copy: converting an item may run Python code (__float__,
+  // __index__, another thread taking the lock in between) that shrinks the list and frees the
+  // item array a plain fast sequence points into. The copy holds its own references.
+  if (PyList_Check(obj)) return Ref::steal(PyList_AsTuple(obj));
   return Ref::steal(PySequence_Fast(obj, "expected a sequence"));
 }
 

@@ -93,7 +93,8 @@ struct Converter;
 long long int_in_range(PyObject* obj, long long lo, long long hi);
 /// Reads a Python integer (or an object with __index__) into [0, hi].
 unsigned long long uint_in_range(PyObject* obj, unsigned long long hi);
-/// The items of a sequence that is not a str, as a fast sequence (a list or a tuple).
+/// The items of a sequence that is not a str, as a fast sequence (a list or a tuple) that no
+/// Python code can change while they are read: a list is copied into a tuple.
 Ref sequence_items(PyObject* obj);
 /// Checks a tuple of exactly `n` items.
 void check_tuple(PyObject* obj, Py_ssize_t n);

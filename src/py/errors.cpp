@@ -28,6 +28,26 @@ PyObject* python_type(ErrorKind kind) {
   return PyExc_SystemError;
 }
 
+// The interpreter's own allocation failures (building a large result) raise a MemoryError
+// without a message; it gets the one a failed allocation of the library gets.
+void name_memory_error() {
+  PyObject *type = nullptr, *value = nullptr, *traceback = nullptr;
+  PyErr_Fetch(&type, &value, &traceback);
+  PyErr_NormalizeException(&type, &value, &traceback);
+  PyObject* args = value ? PyObject_GetAttrString(value, "args") : nullptr;
+  const bool bare = args && PyTuple_Check(args) && PyTuple_GET_SIZE(args) == 0;
+  Py_XDECREF(args);
+  if (!bare) {
+    PyErr_Clear();
+    PyErr_Restore(type, value, traceback);
+    return;
+  }
+  Py_XDECREF(type);
+  Py_XDECREF(value);
+  Py_XDECREF(traceback);
+  PyErr_SetString(PyExc_MemoryError, OUT_OF_MEMORY_MESSAGE);
+}
+
 }  // namespace
 
 void raise(PyObject* type, const std::string& message) {
@@ -45,10 +65,11 @@ void set_python_error(std::exception_ptr error) {
     std::rethrow_exception(error);
   } catch (const PythonErrorSet&) {
     if (!PyErr_Occurred()) PyErr_SetString(PyExc_SystemError, "error return without exception set");
+    if (PyErr_ExceptionMatches(PyExc_MemoryError)) name_memory_error();
   } catch (const Error& e) {
     PyErr_SetString(python_type(e.kind()), e.what());
   } catch (const std::bad_alloc&) {
-    PyErr_NoMemory();
+    PyErr_SetString(PyExc_MemoryError, OUT_OF_MEMORY_MESSAGE);
   } catch (const std::exception& e) {
     PyErr_Format(PyExc_SystemError, "internal error: %s", e.what());
   } catch (...) {

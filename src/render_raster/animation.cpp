@@ -2,6 +2,7 @@
 // animated GIF (giflib) or an animated PNG.
 #include <gif_lib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -25,12 +26,39 @@ std::string size_text(std::uint32_t w, std::uint32_t h) {
   return std::to_string(w) + " x " + std::to_string(h);
 }
 
-// Renders every scene on an opaque white page, in parallel; the first failing frame's message
-// is raised.
-std::vector<Pixmap> render_frames(const std::vector<const Scene*>& scenes, double scale) {
+// Frames in flight at once hold at most about this many bytes of pixels (and never fewer than
+// one frame): a long animation of large frames must not hold every frame at once.
+constexpr double FRAMES_IN_FLIGHT_BYTES = 256e6;
+
+// Renders every scene on an opaque white page and turns each into its encoded form with
+// `encode(index, pixmap)`, frames in order. The first frame is rendered alone and `check`ed (it
+// fixes the size of the rest); then frames go in windows of as many as the pool's threads and
+// the byte budget allow, each frame's pixels freed once it is encoded. The first failing
+// frame's message is raised.
+template <class Check, class Encode>
+std::vector<std::vector<std::uint8_t>> encode_frames(const std::vector<const Scene*>& scenes,
+                                                     double scale, Check&& check, Encode&& encode) {
   if (scenes.empty()) throw_value_error("animation needs at least one frame");
-  return parallel_map<Pixmap>(
-      scenes.size(), [&](std::size_t i) { return render_pixmap(*scenes[i], false, scale); });
+  Pixmap first = render_pixmap(*scenes[0], false, scale);
+  check(first);
+  const double frame_bytes = std::max(1.0, static_cast<double>(first.pixels.size()));
+  const auto window = static_cast<std::size_t>(std::clamp(FRAMES_IN_FLIGHT_BYTES / frame_bytes, 1.0,
+                                                          static_cast<double>(pool_parallelism())));
+  std::vector<std::vector<std::uint8_t>> out;
+  out.reserve(scenes.size());
+  for (std::size_t start = 0; start < scenes.size(); start += window) {
+    const std::size_t count = std::min(window, scenes.size() - start);
+    std::vector<std::vector<std::uint8_t>> encoded =
+        parallel_map<std::vector<std::uint8_t>>(count, [&](std::size_t i) {
+          const std::size_t k = start + i;
+          if (k == 0) return encode(k, first);
+          const Pixmap frame = render_pixmap(*scenes[k], false, scale);
+          return encode(k, frame);
+        });
+    if (start == 0) first = Pixmap{};
+    for (auto& e : encoded) out.push_back(std::move(e));
+  }
+  return out;
 }
 
 // ----------------------------------------------------------------------------
@@ -153,17 +181,20 @@ std::vector<std::uint8_t> gif_head(std::uint32_t width, std::uint32_t height, bo
 
 std::vector<std::uint8_t> scenes_to_gif(const std::vector<const Scene*>& scenes, double scale,
                                         std::uint16_t delay_cs, bool infinite) {
-  const std::vector<Pixmap> frames = render_frames(scenes, scale);
-  const std::uint32_t width = frames[0].width, height = frames[0].height;
-  if (width > GIF_MAX_SIDE || height > GIF_MAX_SIDE) {
-    throw_value_error("a GIF frame can be at most 65535 x 65535 px; this animation is " +
-                      size_text(width, height) +
-                      ". Reduce the figure size or the dpi, or save an APNG (`.png`), which has "
-                      "no such limit.");
-  }
-  const std::vector<std::vector<std::uint8_t>> bodies =
-      parallel_map<std::vector<std::uint8_t>>(frames.size(), [&](std::size_t i) {
-        const Pixmap& f = frames[i];
+  std::uint32_t width = 0, height = 0;
+  const std::vector<std::vector<std::uint8_t>> bodies = encode_frames(
+      scenes, scale,
+      [&](const Pixmap& first) {
+        width = first.width;
+        height = first.height;
+        if (width > GIF_MAX_SIDE || height > GIF_MAX_SIDE) {
+          throw_value_error("a GIF frame can be at most 65535 x 65535 px; this animation is " +
+                            size_text(width, height) +
+                            ". Reduce the figure size or the dpi, or save an APNG (`.png`), "
+                            "which has no such limit.");
+        }
+      },
+      [&](std::size_t, const Pixmap& f) {
         if (f.width != width || f.height != height) {
           throw_value_error("every animation frame must be " + size_text(width, height) +
                             " px, got " + size_text(f.width, f.height));
@@ -185,24 +216,25 @@ std::vector<std::uint8_t> scenes_to_apng(const std::vector<const Scene*>& scenes
                                          std::uint16_t delay_num, std::uint16_t delay_den,
                                          bool infinite) {
   if (!(std::isfinite(dpi) && dpi > 0)) dpi = 72.0;
-  const std::vector<Pixmap> frames = render_frames(scenes, dpi / 72.0);
-  const std::uint32_t width = frames[0].width, height = frames[0].height;
-  for (std::size_t k = 0; k < frames.size(); ++k) {
-    if (frames[k].width != width || frames[k].height != height) {
-      throw_value_error("every animation frame must be " + size_text(width, height) + " px, got " +
-                        size_text(frames[k].width, frames[k].height) + " at frame " +
-                        std::to_string(k));
-    }
-  }
-  const std::size_t stride = static_cast<std::size_t>(width) * 4;
-  std::vector<const std::uint8_t*> pixels;
-  pixels.reserve(frames.size());
-  for (std::size_t k = 0; k < frames.size(); ++k) {
-    codec::check_frame_len(frames[k].pixels.size(), stride, width, height, true, k);
-    pixels.push_back(frames[k].pixels.data());
-  }
-  return codec::encode_apng(pixels, width, height, codec::ppm_from_dpi(dpi), delay_num, delay_den,
-                            infinite ? 0 : 1);
+  std::uint32_t width = 0, height = 0;
+  const std::vector<std::vector<std::uint8_t>> streams = encode_frames(
+      scenes, dpi / 72.0,
+      [&](const Pixmap& first) {
+        width = first.width;
+        height = first.height;
+      },
+      [&](std::size_t k, const Pixmap& f) {
+        if (f.width != width || f.height != height) {
+          throw_value_error("every animation frame must be " + size_text(width, height) +
+                            " px, got " + size_text(f.width, f.height) + " at frame " +
+                            std::to_string(k));
+        }
+        const std::size_t stride = static_cast<std::size_t>(width) * 4;
+        codec::check_frame_len(f.pixels.size(), stride, width, height, true, k);
+        return codec::frame_zlib(f.pixels.data(), stride, height);
+      });
+  return codec::assemble_apng(streams, width, height, codec::ppm_from_dpi(dpi), delay_num,
+                              delay_den, infinite ? 0 : 1);
 }
 
 }  // namespace corvane::raster

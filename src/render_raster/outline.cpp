@@ -46,7 +46,9 @@ namespace {
 constexpr double COORD_LIMIT = 4194304.0;
 // Dash patterns that would cut a path into more pieces than this are drawn solid rather than
 // exhausting memory.
-constexpr double MAX_DASH_PERIODS = 1e7;
+constexpr double MAX_DASH_PIECES = 1e7;
+// The rasterizer's dasher keeps this many entries (dash and gap lengths) and ignores the rest.
+constexpr std::size_t DASH_ENTRIES_KEPT = 32;
 
 // ----------------------------------------------------------------------------
 // Path source
@@ -192,18 +194,22 @@ std::optional<Outline> collect(Source& source) {
 bool usable_dash(const Path& path, const std::vector<float>& dash) {
   if (dash.size() < 2 || dash.size() % 2 != 0) return false;
   double sum = 0;
-  for (float d : dash) {
-    if (!(d >= 0)) return false;
-    sum += d;
+  for (std::size_t i = 0; i < dash.size(); ++i) {
+    if (!(dash[i] >= 0)) return false;
+    // The pattern repeats over the entries the dasher keeps; a long list of tiny entries
+    // past them must not make the period look long.
+    if (i < DASH_ENTRIES_KEPT) sum += dash[i];
   }
   if (!(std::isfinite(sum) && sum > 0)) return false;
+  const double dashes_per_period =
+      static_cast<double>(std::min(dash.size(), DASH_ENTRIES_KEPT) / 2);
   // The control polygon is at least as long as the path it shapes.
   double length = 0;
   const std::vector<Point>& pts = path.points();
   for (std::size_t i = 1; i < pts.size(); ++i) {
     length += std::hypot(pts[i].x - pts[i - 1].x, pts[i].y - pts[i - 1].y);
   }
-  return length / sum <= MAX_DASH_PERIODS;
+  return length / sum * dashes_per_period <= MAX_DASH_PIECES;
 }
 
 template <class Source>
@@ -212,7 +218,7 @@ std::optional<Outline> stroke_transformed(Source& source, const StrokeStyle& sty
   agg::conv_stroke<Source> stroke(source);
   stroke.width(static_cast<float>(style.width));
   stroke.miter_limit(4.0);
-  stroke.approximation_scale(approximation_scale(transform));
+  stroke.approximation_scale(round_arc_scale(approximation_scale(transform), style.width));
   switch (style.cap) {
     case CapStyle::Round:
       stroke.line_cap(agg::round_cap);
@@ -428,12 +434,53 @@ void sweep(Painter& p, const Canvas& canvas, const Outline& o, WindingRule rule,
   }
 }
 
+// ----------------------------------------------------------------------------
+// Geometry beyond the raster
+// ----------------------------------------------------------------------------
+
+// How far outside its path a stroke can reach, in device pixels: a miter of the limit 4 (or a
+// square cap) within twice the width, under the largest stretch of the transform.
+double stroke_reach(const StrokeStyle& style, const AffineMatrix& t) {
+  const double stretch = std::sqrt(t.a * t.a + t.b * t.b + t.c * t.c + t.d * t.d);
+  return 2.0 * std::fabs(style.width) * stretch;
+}
+
+std::optional<Outline> fill_beyond_reach(const Path& path, agg::trans_affine& mtx) {
+  agg::path_storage near = reachable_path(path, mtx, COORD_LIMIT, 0.0);
+  agg::conv_transform<agg::path_storage> device(near, mtx);
+  agg::conv_curve<agg::conv_transform<agg::path_storage>> flat(device);
+  return collect(flat);
+}
+
+// Dashes (when the pattern is usable) and strokes the flattened path `flat`.
+template <class Curves>
+std::optional<Outline> dash_and_stroke(Curves& flat, const Path& path, const StrokeStyle& style,
+                                       const AffineMatrix& transform, double piece) {
+  if (style.dash && usable_dash(path, *style.dash)) {
+    agg::conv_dash<Curves> dashed(flat);
+    const std::vector<float> d = dashes_with_zero_pieces(*style.dash, piece);
+    for (std::size_t i = 0; i + 1 < d.size(); i += 2) dashed.add_dash(d[i], d[i + 1]);
+    dashed.dash_start(0.0);
+    return stroke_transformed(dashed, style, transform);
+  }
+  return stroke_transformed(flat, style, transform);
+}
+
+std::optional<Outline> stroke_beyond_reach(const Path& path, const StrokeStyle& style,
+                                           const AffineMatrix& transform, double margin) {
+  agg::path_storage near = reachable_path(path, to_agg(transform), COORD_LIMIT, margin);
+  agg::conv_curve<agg::path_storage> flat(near);
+  flat.approximation_scale(approximation_scale(transform));
+  return dash_and_stroke(flat, path, style, transform, zero_piece_length(style));
+}
+
 }  // namespace
 
 std::optional<Outline> fill_outline(const Path& path, const AffineMatrix& transform) {
   if (!convertible(path)) return std::nullopt;
-  PathSource source(path);
   agg::trans_affine mtx = to_agg(transform);
+  if (!within_reach(path, mtx, COORD_LIMIT, 0.0)) return fill_beyond_reach(path, mtx);
+  PathSource source(path);
   // Curves are flattened after the transform, so the tolerance is in device pixels.
   agg::conv_transform<PathSource> device(source, mtx);
   agg::conv_curve<agg::conv_transform<PathSource>> flat(device);
@@ -443,20 +490,18 @@ std::optional<Outline> fill_outline(const Path& path, const AffineMatrix& transf
 std::optional<Outline> stroke_outline(const Path& path, const StrokeStyle& style,
                                       const AffineMatrix& transform) {
   if (!convertible(path)) return std::nullopt;
+  const double margin = stroke_reach(style, transform);
+  if (!within_reach(path, to_agg(transform), COORD_LIMIT, margin)) {
+    return stroke_beyond_reach(path, style, transform, margin);
+  }
+  // Zero-length dashes and subpaths become pieces this short, so their caps are drawn.
   PathSource plain(path);
   const double piece = zero_piece_length(style);
   using Source = ZeroLengthAsShort<PathSource>;
   Source source(plain, piece > 0 ? zero_length_subpaths(plain) : std::vector<bool>(), piece);
   agg::conv_curve<Source> flat(source);
   flat.approximation_scale(approximation_scale(transform));
-  if (style.dash && usable_dash(path, *style.dash)) {
-    agg::conv_dash<agg::conv_curve<Source>> dashed(flat);
-    const std::vector<float> d = dashes_with_zero_pieces(*style.dash, piece);
-    for (std::size_t i = 0; i + 1 < d.size(); i += 2) dashed.add_dash(d[i], d[i + 1]);
-    dashed.dash_start(0.0);
-    return stroke_transformed(dashed, style, transform);
-  }
-  return stroke_transformed(flat, style, transform);
+  return dash_and_stroke(flat, path, style, transform, piece);
 }
 
 void paint(Painter& painter, const Canvas& canvas, const Outline& outline, WindingRule rule,

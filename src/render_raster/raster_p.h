@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include <agg_path_storage.h>
 #include <agg_rasterizer_scanline_aa.h>
 #include <agg_rasterizer_sl_clip.h>
 #include <agg_scanline_p.h>
@@ -103,6 +104,19 @@ std::optional<Outline> fill_outline(const Path& path, const AffineMatrix& transf
 /// coordinates, then transformed), or nothing when the path cannot be drawn.
 std::optional<Outline> stroke_outline(const Path& path, const StrokeStyle& style,
                                       const AffineMatrix& transform);
+
+/// Whether every point of `path`, mapped by `to_device`, lies within `margin` pixels of the
+/// square from 0 to `limit` in device pixels, beyond which no raster is drawn.
+bool within_reach(const Path& path, const agg::trans_affine& to_device, double limit,
+                  double margin);
+/// `path` (in its own coordinates) with every curve piece whose control points stay more than
+/// `margin` pixels outside that square replaced by its chord, after splitting the curves that
+/// cross it: drawing is unchanged inside the square, and flattening costs little outside.
+agg::path_storage reachable_path(const Path& path, const agg::trans_affine& to_device, double limit,
+                                 double margin);
+/// The stroker's approximation `scale` for a stroke of `width`, lowered where its round joins
+/// and caps would take more than a bounded number of points a turn (widths past any raster).
+double round_arc_scale(double scale, double width);
 
 /// Fills `outline` with the straight-alpha `color`, source-over, through `mask` if given.
 void paint(Painter& painter, const Canvas& canvas, const Outline& outline, WindingRule rule,

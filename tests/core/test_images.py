@@ -115,6 +115,16 @@ def test_malformed_image_fails_to_encode(rgba, width, height, flip, message):
         s.to_svg(dpi=72)
 
 
+# An empty buffer has nothing to flip (and is never copied from: its data pointer may be null).
+@pytest.mark.parametrize("width, height", [(0, 3), (3, 0), (0, 0)])
+@pytest.mark.parametrize("flip_x, flip_y", [(False, True), (True, False), (True, True)])
+def test_empty_image_with_flips_fails_only_when_encoded(width, height, flip_x, flip_y):
+    s = core.Scene(10, 10)
+    s.add_image(b"", width, height, 0, 0, 2, 1, flip_x=flip_x, flip_y=flip_y)
+    with pytest.raises(ValueError, match="^png header"):
+        s.to_svg(dpi=72)
+
+
 @pytest.mark.parametrize(
     "rect, written",
     [

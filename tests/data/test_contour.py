@@ -286,7 +286,7 @@ def test_band_lut_forms_and_shortness():
 @pytest.mark.parametrize(
     "w, h, upsample, size_text",
     [
-        (2, 2, 40_000, "40001 x 40001 px (6.4 GB"),
+        (2, 2, 40_000, "40001 x 40001 px (12.8 GB"),
         (3, 2, 2**64 - 1, "36893488147419103231 x 18446744073709551616 px ("),
     ],
 )

@@ -98,6 +98,20 @@ def test_histogram_matches_numpy(n, lo, hi):
     assert np.allclose(dens, expected / (expected.sum() * (hi - lo) / n), rtol=1e-12, atol=0)
 
 
+def test_range_wider_than_the_largest_double():
+    # hi - lo overflows: edges and bins are what exact arithmetic gives.
+    assert cc.histogram([-1e308, 1e308], 4) == ([-1e308, -5e307, 0.0, 5e307, 1e308],
+                                                [1.0, 0.0, 0.0, 1.0])
+    for n in (1000, 100_000):  # both counting paths
+        edges, counts = cc.histogram([-1e308, 0.9e308, 1e308], n)
+        assert edges[0] == -1e308 and edges[-1] == 1e308 and all(map(math.isfinite, edges))
+        assert counts[0] == counts[n * 95 // 100] == counts[-1] == 1.0 and sum(counts) == 3
+    edges, density = cc.histogram([-1e308, 1e308], 4, density=True)
+    assert density == [1 / 1e308, 0.0, 0.0, 1 / 1e308]
+    counts = cc.hist2d([-1e308, 0.9e308, 1e308], [0, 0, 0], 10, 1, -1e308, 1e308, -1, 1)
+    assert counts == [1.0] + [0.0] * 8 + [2.0]
+
+
 def test_histogram_without_range_uses_the_finite_extent():
     v = [3.0, NAN, -1.0, INF, 7.0]
     edges, counts = cc.histogram(v, 4)
@@ -165,7 +179,7 @@ def test_hist2d_matches_numpy():
         (0, 3, ValueError, "hist2d needs at least one bin on each axis; got nx=0 or ny=0"),
         (3, 0, ValueError, "hist2d needs at least one bin on each axis; got nx=0 or ny=0"),
         (100000, 100000, MemoryError,
-         "hist2d would allocate 100000 x 100000 bins (80.0 GB, limit 4 GB); "
+         "hist2d would allocate 100000 x 100000 bins (400.0 GB, limit 4 GB); "
          "reduce the resolution or the bin count"),
         # the product is taken in floating point, so a wrapping 64-bit product cannot slip by
         (2**32, 2**32, MemoryError, None),
@@ -183,7 +197,7 @@ def test_hist2d_errors(nx, ny, exc, message):
 
 def test_guard_refuses_just_above_the_limit():
     with pytest.raises(MemoryError, match=r"\(4\.0 GB, limit 4 GB\)"):
-        cc.hist2d([], [], 500_000_001, 1, 0, 1, 0, 1)
+        cc.hist2d([], [], 100_000_001, 1, 0, 1, 0, 1)
     assert len(cc.hist2d([], [], 1000, 1000, 0, 1, 0, 1)) == 10**6
 
 
@@ -191,11 +205,11 @@ def test_guard_refuses_just_above_the_limit():
     "call, message",
     [
         (lambda: cc.histogram([1.0], 10**12),
-         "histogram would allocate 1000000000000 bins (16000.0 GB, limit 4 GB); "
+         "histogram would allocate 1000000000000 bins (80000.0 GB, limit 4 GB); "
          "reduce the resolution or the bin count"),
         (lambda: cc.histogram([1.0], 2**64 - 1), None),
         (lambda: cc.hexbin([0.5], [0.5], 10**7, 0, 1, 0, 1),
-         "hexbin would allocate 10000000 x 5773502 hexagons (3695041.8 GB, limit 4 GB); "
+         "hexbin would allocate 10000000 x 5773502 hexagons (20322729.8 GB, limit 4 GB); "
          "reduce the resolution or the bin count"),
         (lambda: cc.hexbin([0.5], [0.5], 2**64 - 1, 0, 1, 0, 1), None),
     ],

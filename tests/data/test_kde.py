@@ -59,6 +59,11 @@ def test_degenerate_inputs(samples, grid, check):
     assert check(cc.gaussian_kde(samples, grid, 0.3))
 
 
+def test_subnormal_bandwidth_gives_zero_away_from_samples():
+    # 1 / (n h sqrt(2 pi)) overflows: far from every sample the density is 0, on one it is inf.
+    assert cc.gaussian_kde([0, 1], [0.5, 0.0], 5e-324) == [0.0, math.inf]
+
+
 @pytest.mark.parametrize("n, bw", [(10, 0.4), (1000, 0.2), (10_000, 0.05), (500, None)])
 def test_matches_scipy(n, bw):
     rng = np.random.default_rng(n)

@@ -57,8 +57,8 @@ def test_values_are_rounded_to_twelve_significant_digits():
     # 3 * 0.2 is 0.6000000000000001 in binary arithmetic.
     assert 0.6 in values(0, 1)
     assert values(0, 0.3) == [0.0, 0.05, 0.1, 0.15, 0.2, 0.25, 0.3]
-    # Beyond 12 digits neighbouring multiples merge: the rounding is relative, not absolute.
-    assert values(1e15, 1e15 + 6) == [1e15] * 7
+    # Beyond 12 digits the rounding would merge neighbouring multiples; they stay unrounded.
+    assert values(1e15, 1e15 + 6) == [1e15 + k for k in range(7)]
 
 
 def test_order_of_the_bounds_does_not_matter():
@@ -100,8 +100,35 @@ def test_very_small_steps_give_up_to_seventeen_decimals():
     got = cc.nice_ticks(0, 1e-16)
     assert all(len(label.split(".")[1]) == 17 for _, label in got)
     assert got[1] == (2e-17, "0.00000000000000002")
-    deeper = cc.nice_ticks(1e-20, 2e-20, 2)
-    assert [label for _, label in deeper] == ["0.00000000000000000", "0.00000000000000000"]
+
+
+# Steps far below 17 decimals would label every tick "0.00000000000000000": those labels are
+# written with an exponent instead, to twelve significant digits.
+@pytest.mark.parametrize(
+    "args, expected",
+    [
+        ((1e-20, 2e-20, 2), [(1e-20, "1e-20"), (2e-20, "2e-20")]),
+        ((-1e-300, 1e-300), [(-1e-300, "-1e-300"), (-5e-301, "-5e-301"), (0.0, "0"),
+                             (5e-301, "5e-301"), (1e-300, "1e-300")]),
+    ],
+)
+def test_steps_below_seventeen_decimals_are_labelled_with_an_exponent(args, expected):
+    got = cc.nice_ticks(*args)
+    assert [label for _, label in got] == [label for _, label in expected]
+    assert [v for v, _ in got] == pytest.approx([v for v, _ in expected], rel=1e-15)
+
+
+# Far from zero twelve significant digits cannot separate the multiples of a small step; the
+# ticks keep the unrounded multiples there, while near zero the rounding stays.
+def test_ticks_far_from_zero_stay_distinct():
+    got = cc.nice_ticks(1e15, 1e15 + 1)
+    assert [label for _, label in got] == [
+        "1000000000000000.0", "1000000000000000.2", "1000000000000000.5", "1000000000000000.6",
+        "1000000000000000.9", "1000000000000001.0"]
+    assert [v for v, _ in got] == [0.2 * (5e15 + k) for k in range(6)]
+    for lo in (1e11, 1e13, 1e14, 3e15):
+        vals = values(lo, lo + 1)
+        assert len(vals) >= 2 and vals == sorted(set(vals)), lo
 
 
 # ---------------------------------------------------------------------------
@@ -216,6 +243,11 @@ def test_random_intervals(seed):
             mantissa = step / 10.0 ** math.floor(math.log10(step))
             assert any(math.isclose(mantissa, m, rel_tol=1e-6) for m in (1, 2, 2.5, 5, 10))
             assert np.allclose(np.diff(vals), step, rtol=1e-6, atol=0), (a, b, max_ticks)
+        if len(got) >= 2 and all("e" in s for _, s in got):
+            # Steps far below 17 decimals: twelve significant digits with an exponent.
+            assert len({s for _, s in got}) == len(got), got
+            assert all(float(s) == pytest.approx(v, rel=1e-11) for v, s in got), got
+            continue
         decimals = {len(s.partition(".")[2]) for _, s in got}
         assert len(decimals) == 1, got
         (d,) = decimals

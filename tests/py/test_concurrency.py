@@ -69,3 +69,41 @@ def test_stress_threads_building_and_rendering():
     for t in threads:
         t.join()
     assert failures == []
+
+
+def test_stress_threads_rendering_shared_scenes_while_others_build():
+    # Readers render two shared scenes with every backend (PNG bands and animations use the
+    # pool from several threads at once); builders fill and render their own scenes. Every
+    # reader's output of one scene must be the same bytes.
+    shared = [heavy_scene(3_000), core.Scene(80, 60)]
+    shared[1].begin_group(1, 0, 0, 1, 5, 5, clip=(0, 0, 60, 40), opacity=0.5)
+    shared[1].add_text(2, 20, "stress", 12)
+    shared[1].end_group()
+    reference = [s.to_png(dpi=150) for s in shared]
+    failures = []
+
+    def reader(k):
+        for i in range(6):
+            s = shared[(k + i) % 2]
+            if s.to_png(dpi=150) != reference[(k + i) % 2]:
+                failures.append("png differs")
+            s.to_pdf()
+            s.to_svg()
+            core.scenes_to_apng(shared[1:] * 3, 72, 1, 10)
+
+    def builder(k):
+        for i in range(20):
+            own = core.Scene(30, 30)
+            for j in range(20):
+                own.begin_group(1, 0, 0, 1, j, k)
+                own.add_path([(0, 0), (i, j)], stroke_color=BLACK)
+                own.end_group()
+            own.to_png(dpi=72)
+
+    threads = [threading.Thread(target=reader, args=(k,)) for k in range(4)]
+    threads += [threading.Thread(target=builder, args=(k,)) for k in range(4)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert failures == []

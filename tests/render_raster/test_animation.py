@@ -1,5 +1,6 @@
 """Animated GIF and APNG export: containers, timing, looping, palettes and failures."""
 import io
+import os
 import struct
 import zlib
 
@@ -217,3 +218,42 @@ def test_scenes_stay_shared_while_frames_render_without_the_lock():
     )
     assert errors, "never observed a builder call during an export"
     assert set(errors) == {"Already borrowed"}
+
+
+def test_frames_in_several_windows_match_single_renders():
+    # More frames than rendered at once: every window's frames land in order.
+    scenes = [frame_scene(k % 3) for k in range(11)]
+    im = Image.open(io.BytesIO(core.scenes_to_apng(scenes, 72, 1, 10)))
+    assert im.n_frames == 11
+    for k, frame in enumerate(ImageSequence.Iterator(im)):
+        expected = np.asarray(Image.open(io.BytesIO(scenes[k].to_png(dpi=72))))
+        assert (np.asarray(frame.convert("RGBA")) == expected).all(), k
+    gif = Image.open(io.BytesIO(core.scenes_to_gif(scenes, 1.0, 5)))
+    assert gif.n_frames == 11
+    for k, frame in enumerate(ImageSequence.Iterator(gif)):
+        alone = Image.open(io.BytesIO(core.scenes_to_gif([scenes[k]], 1.0, 5)))
+        assert (np.asarray(frame.convert("RGB")) == np.asarray(alone.convert("RGB"))).all(), k
+
+
+# 16 frames of 3000 x 3000 px are 576 MB of pixels; rendered, quantized and compressed a few at
+# a time they never all exist at once.
+@pytest.mark.parametrize("call", ["cc.scenes_to_gif(scenes, 1.0, 5)",
+                                  "cc.scenes_to_apng(scenes, 72, 1, 10)"])
+def test_animation_memory_is_bounded(isolated, call):
+    out = isolated(f"""
+        scenes = []
+        for i in range(16):
+            s = cc.Scene(3000, 3000)
+            s.add_path([(0, 0), (3000, 3000 * i / 16)], stroke_color=(255, 0, 0, 255), stroke_width=5)
+            scenes.append(s)
+        outcome(lambda: {call})
+        # The peak of this process's own memory (getrusage would include the parent's, whose
+        # peak carries over across fork and exec).
+        with open("/proc/self/status") as status:
+            peak = next(line for line in status if line.startswith("VmHWM:"))
+        print(int(peak.split()[1]) // 1024)
+        """, timeout=60)
+    result, peak_mb = out.splitlines()
+    assert result == "returned bytes", out
+    if "asan" not in os.environ.get("LD_PRELOAD", ""):  # its quarantine keeps freed frames
+        assert int(peak_mb) < 450, out

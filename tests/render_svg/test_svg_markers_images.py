@@ -107,3 +107,20 @@ def test_zero_sized_image_fails_with_internal_error():
     s.add_image(b"", 0, 0, 0, 0, 5, 5)
     with pytest.raises(ValueError, match="^png header"):
         s.to_svg()
+
+
+# A few source rows drawn a billion points wide: the resampler shrinks first, so its
+# intermediate stays near the output's size (once source rows x output width, 5 GB).
+THIN_WIDE = """
+import numpy as np
+lut = bytes(v for i in range(256) for v in (i, i, i, 255))
+s = cc.Scene(100, 100)
+s.add_colormapped_image(np.linspace(0, 1, {w} * {h}), {w}, {h}, 0, 1, lut, True, 0, 0, 1e9, {drawn_h})
+outcome(lambda: s.to_svg())
+"""
+
+
+@pytest.mark.parametrize("w, h, drawn_h", [(10, 40, 1), (40, 10, 0.01), (3, 2000, 5)])
+def test_thin_wide_field_resampled_within_bounds(isolated, w, h, drawn_h):
+    out = isolated(THIN_WIDE.format(w=w, h=h, drawn_h=drawn_h), timeout=60)
+    assert out.startswith("returned str"), out
