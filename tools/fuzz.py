@@ -28,8 +28,8 @@ CHILD = """
 import os, resource, sys
 if "asan" not in os.environ.get("LD_PRELOAD", ""):
     resource.setrlimit(resource.RLIMIT_AS, ({cap}, {cap}))
-sys.path.insert(0, {tests!r})
-from fuzz.targets import TARGETS
+sys.path.insert(0, {root!r})
+from tests.fuzz.targets import TARGETS
 target = TARGETS[sys.argv[1]]
 for line in sys.stdin:
     data = bytes.fromhex(line.strip())
@@ -68,7 +68,7 @@ def mutate(rng, seeds):
 
 class Child:
     def __init__(self, target):
-        code = CHILD.format(cap=CAP, tests=str(ROOT / "tests"))
+        code = CHILD.format(cap=CAP, root=str(ROOT))
         self.stderr = tempfile.TemporaryFile()
         self.proc = subprocess.Popen([sys.executable, "-c", code, target], stdin=subprocess.PIPE,
                                      stdout=subprocess.PIPE, stderr=self.stderr)
@@ -132,8 +132,8 @@ def fuzz(target, seconds, rng):
 
 
 def seed_corpus():
-    sys.path.insert(0, str(ROOT / "tests"))
-    from fuzz import targets
+    sys.path.insert(0, str(ROOT))
+    from tests.fuzz import targets
 
     for name, target in targets.TARGETS.items():
         rng = random.Random("seed-" + name)

@@ -18,8 +18,8 @@ def test_corpus_replays_cleanly(isolated, target):
     out = isolated(f"""
         import sys
         from pathlib import Path
-        sys.path.insert(0, {str(Path(__file__).parent.parent)!r})
-        from fuzz.targets import TARGETS
+        sys.path.insert(0, {str(Path(__file__).parents[2])!r})
+        from tests.fuzz.targets import TARGETS
         for path in {[str(f) for f in files]!r}:
             print(Path(path).name, flush=True)
             TARGETS[{target!r}](Path(path).read_bytes())
