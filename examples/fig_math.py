@@ -14,7 +14,7 @@ FORMULAS = [
     ("matrix and cases", r"$\begin{pmatrix} a & b \\ c & d \end{pmatrix}, \; |x| = \begin{cases} x & x \geq 0 \\ -x & x < 0 \end{cases}$"),
     ("accents", r"$\hat{x}, \bar{y}, \vec{v}, \dot{a}, \tilde{n}$"),
     ("styled alphabets", r"$\mathbb{R}^n, \mathcal{L}, \mathfrak{g}, \mathbf{F} = m\mathbf{a}, \mathrm{d}x$"),
-    ("colour", r"$\textcolor{red}{E} = \textcolor{blue}{m}c^2, \; \colorbox{yellow}{x}$"),
+    ("colour", r"$\textcolor{#d62728}{E} = \textcolor{#1f77b4}{m}c^2, \; \colorbox{#ffe680}{x+1}$"),
 ]
 
 
