@@ -522,36 +522,23 @@ std::vector<std::uint8_t> Writer::finish(const std::optional<TagInfo>& tags) {
 
   // The one resource dictionary shared by the page and every form.
   std::string res = "<< /ProcSet [/PDF /Text /ImageB /ImageC]";
-  if (!fonts_.empty()) {
-    res += " /Font <<";
-    for (std::size_t i = 0; i < fonts_.size(); ++i) {
-      res += " /F";
+  // One subdictionary of names /<prefix><index>, each with its value.
+  auto named = [&](const char* key, char prefix, std::size_t count, auto&& append_value) {
+    if (count == 0) return;
+    res += key;
+    res += " <<";
+    for (std::size_t i = 0; i < count; ++i) {
+      res += " /";
+      res += prefix;
       append_int(res, static_cast<long long>(i));
       res += ' ';
-      append_ref(res, font_objects_[i]);
+      append_value(i);
     }
     res += " >>";
-  }
-  if (!gstates_.empty()) {
-    res += " /ExtGState <<";
-    for (std::size_t i = 0; i < gstates_.size(); ++i) {
-      res += " /G";
-      append_int(res, static_cast<long long>(i));
-      res += ' ';
-      res += gstates_[i];
-    }
-    res += " >>";
-  }
-  if (!xobjects_.empty()) {
-    res += " /XObject <<";
-    for (std::size_t i = 0; i < xobjects_.size(); ++i) {
-      res += " /X";
-      append_int(res, static_cast<long long>(i));
-      res += ' ';
-      append_ref(res, xobjects_[i]);
-    }
-    res += " >>";
-  }
+  };
+  named(" /Font", 'F', fonts_.size(), [&](std::size_t i) { append_ref(res, font_objects_[i]); });
+  named(" /ExtGState", 'G', gstates_.size(), [&](std::size_t i) { res += gstates_[i]; });
+  named(" /XObject", 'X', xobjects_.size(), [&](std::size_t i) { append_ref(res, xobjects_[i]); });
   res += " >>";
   doc_.set(resources_, std::move(res));
 
