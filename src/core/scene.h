@@ -129,6 +129,20 @@ struct StrokeStyle {
   JoinStyle join = JoinStyle::Round;
 };
 
+/// Whether every backend draws `dash` as a pattern: an even number of entries (at least 2),
+/// none negative or NaN, and a positive finite sum of the first `counted` entries (a backend
+/// that repeats only part of a long list counts that part). Any other list strokes solid.
+inline bool dash_is_drawable(const std::vector<float>& dash,
+                             std::size_t counted = static_cast<std::size_t>(-1)) {
+  if (dash.size() < 2 || dash.size() % 2 != 0) return false;
+  double sum = 0;
+  for (std::size_t i = 0; i < dash.size(); ++i) {
+    if (!(dash[i] >= 0)) return false;
+    if (i < counted) sum += dash[i];
+  }
+  return sum > 0 && sum <= 1.7976931348623157e308;  // positive and finite
+}
+
 /// A path with an optional fill (painted first) and an optional stroke.
 struct PathNode {
   Path path;

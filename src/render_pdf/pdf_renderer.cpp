@@ -129,16 +129,9 @@ std::optional<WriterStroke> to_pdf_stroke(const StrokeStyle& style) {
   s.cap = style.cap;
   s.join = style.join;
   if (style.dash) {
-    // The dash lists the other backends draw; anything else (which PDF readers may reject,
-    // like all zeros or a negative length) is drawn solid, as they do.
-    const std::vector<float>& d = *style.dash;
-    double sum = 0;
-    bool usable = d.size() >= 2 && d.size() % 2 == 0;
-    for (float v : d) {
-      usable = usable && v >= 0;
-      sum += v;
-    }
-    if (usable && std::isfinite(sum) && sum > 0) s.dash = d;
+    // Anything else (which PDF readers may reject, like all zeros or a negative length) is
+    // drawn solid, as the other backends draw it.
+    if (dash_is_drawable(*style.dash)) s.dash = *style.dash;
   }
   return s;
 }

@@ -91,7 +91,9 @@ void Writer::push_transform(const std::array<float, 6>& m) {
   const double e = c[0] * m[4] + c[2] * m[5] + c[4], f = c[1] * m[4] + c[3] * m[5] + c[5];
   const double next[6] = {a, b, cc, d, e, f};
   std::copy(next, next + 6, s.ctm);
-  s.decimals = precision_for(std::max(std::hypot(a, b), std::hypot(cc, d)));
+  // A translation (every marker is drawn under one) keeps the scale and so the precision.
+  const bool translation = m[0] == 1 && m[1] == 0 && m[2] == 0 && m[3] == 1;
+  if (!translation) s.decimals = precision_for(std::max(std::hypot(a, b), std::hypot(cc, d)));
 }
 
 void Writer::push_clip(const WriterPath& path, WindingRule rule) {

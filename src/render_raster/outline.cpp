@@ -189,18 +189,14 @@ std::optional<Outline> collect(Source& source) {
   return o;
 }
 
-// The dash list the rasterizer accepts: an even number of entries (at least 2), none negative,
-// a finite positive sum. Anything else strokes solid.
+// The dash list the rasterizer draws: a drawable pattern that does not cut the path into too
+// many pieces. Anything else strokes solid.
 bool usable_dash(const Path& path, const std::vector<float>& dash) {
-  if (dash.size() < 2 || dash.size() % 2 != 0) return false;
+  // The pattern repeats over the entries the dasher keeps; a long list of tiny entries past
+  // them must not make the period look long.
+  if (!dash_is_drawable(dash, DASH_ENTRIES_KEPT)) return false;
   double sum = 0;
-  for (std::size_t i = 0; i < dash.size(); ++i) {
-    if (!(dash[i] >= 0)) return false;
-    // The pattern repeats over the entries the dasher keeps; a long list of tiny entries
-    // past them must not make the period look long.
-    if (i < DASH_ENTRIES_KEPT) sum += dash[i];
-  }
-  if (!(std::isfinite(sum) && sum > 0)) return false;
+  for (std::size_t i = 0; i < std::min(dash.size(), DASH_ENTRIES_KEPT); ++i) sum += dash[i];
   const double dashes_per_period =
       static_cast<double>(std::min(dash.size(), DASH_ENTRIES_KEPT) / 2);
   // The control polygon is at least as long as the path it shapes.
