@@ -52,6 +52,13 @@ struct ImageData {
   /// result is an unchanged copy of `rgba` under the requested size. Never fails except for
   /// memory.
   ImageData resampled_to(std::uint32_t new_width, std::uint32_t new_height) const;
+
+  /// The pixels of `resampled_to(new_width, new_height)` alone (no field is built), straight or,
+  /// with `premultiply`, each colour channel multiplied by alpha / 255 and rounded. Nothing
+  /// where `resampled_to` would pass `rgba` through unchanged. Rows are computed in parallel.
+  std::optional<std::vector<std::uint8_t>> resampled_pixels(std::uint32_t new_width,
+                                                            std::uint32_t new_height,
+                                                            bool premultiply) const;
 };
 
 }  // namespace corvane

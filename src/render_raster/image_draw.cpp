@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 #include "core/pixel.h"
 
@@ -34,9 +36,21 @@ PixelSize image_target_size(const ImageNode& node, const AffineMatrix& t) {
 
 std::optional<Pixmap> image_pixmap(const ImageData& image, std::uint32_t width,
                                    std::uint32_t height) {
+  const bool resized = width != image.width || height != image.height;
+  if (resized && width != 0 && height != 0 && width < MAX_IMAGE_WIDTH) {
+    // Resampled and premultiplied in one pass, without the field the raster has no use for.
+    if (auto pixels = image.resampled_pixels(width, height, true)) {
+      Pixmap out;
+      out.width = width;
+      out.height = height;
+      out.pixels = std::move(*pixels);
+      return out;
+    }
+  }
+  // The image's own pixels, or a malformed buffer passed through under the new size.
   ImageData resampled;
   const ImageData* src = &image;
-  if (width != image.width || height != image.height) {
+  if (resized) {
     resampled = image.resampled_to(width, height);
     src = &resampled;
   }
@@ -106,28 +120,77 @@ void draw_image(Painter& painter, const Canvas& canvas, const ImageNode& node,
   const std::uint8_t* pixels = pixmap->pixels.data();
   const std::size_t stride = static_cast<std::size_t>(pixmap->width) * 4;
   const double max_col = tw - 1, max_row = th - 1;
+  // The source pixel of device pixel (x, y), sampled at the pixel centre; nothing where the
+  // inverse gives no number.
+  const auto column = [&](double cx, double cy) -> std::optional<std::size_t> {
+    const double u = std::floor(ia * cx + ic * cy + ie);
+    if (std::isnan(u)) return std::nullopt;
+    return static_cast<std::size_t>(std::clamp(u, 0.0, max_col));
+  };
+  const auto row_of = [&](double cx, double cy) -> std::optional<std::size_t> {
+    const double v = std::floor(ib * cx + id * cy + iff);
+    if (std::isnan(v)) return std::nullopt;
+    return static_cast<std::size_t>(std::clamp(v, 0.0, max_row));
+  };
+  const auto put = [](std::uint8_t* px, const std::uint8_t* s, unsigned cover) {
+    if (s[3] == 0) return;
+    if (s[3] == 255 && cover == 255) {
+      std::copy(s, s + 4, px);
+    } else {
+      Blender::blend_pix(px, s[0], s[1], s[2], s[3], cover);
+    }
+  };
+
+  // An unrotated image: the source column depends on the device column alone and the source
+  // row on the device row alone (the cross terms of the inverse are zeros), so the columns are
+  // looked up once per draw instead of once per pixel. Same sampling, same pixels.
+  std::vector<std::uint32_t> columns;
+  constexpr std::uint32_t NO_COLUMN = 0xFFFFFFFFu;
+  int first_x = 0;
+  if (grid.b == 0 && grid.c == 0) {
+    const double left = std::fmin(grid.e, grid.e + grid.a * tw);
+    const double right = std::fmax(grid.e, grid.e + grid.a * tw);
+    const double width = canvas.width;
+    const double lo = std::clamp(std::floor(left) - 1, 0.0, width);
+    const double hi = std::clamp(std::ceil(right) + 1, 0.0, width);
+    if (lo < hi) {
+      first_x = static_cast<int>(lo);
+      columns.resize(static_cast<std::size_t>(hi - lo));
+      for (std::size_t i = 0; i < columns.size(); ++i) {
+        const auto c = column(first_x + static_cast<double>(i) + 0.5, 0.5);
+        columns[i] = c ? static_cast<std::uint32_t>(*c) : NO_COLUMN;
+      }
+    }
+  }
+  const int end_x = first_x + static_cast<int>(columns.size());
+
   for_each_span(painter, canvas, *outline, WindingRule::NonZero,
                 [&](int y, int x, int len, const std::uint8_t* covers, bool solid) {
                   std::uint8_t* px = canvas.row(y) + static_cast<std::size_t>(x) * 4;
                   const std::uint8_t* m = mask ? mask->row(y) + x : nullptr;
                   const double cy = y + 0.5;
+                  if (x >= first_x && x + len <= end_x) {
+                    const auto row = row_of(x + 0.5, cy);
+                    if (!row) return;
+                    const std::uint8_t* src = pixels + *row * stride;
+                    const std::uint32_t* cols = columns.data() + (x - first_x);
+                    for (int i = 0; i < len; ++i, px += 4) {
+                      unsigned cover = covers[solid ? 0 : i];
+                      if (m) cover = mul_div_255(cover, m[i]);
+                      if (cover == 0 || cols[i] == NO_COLUMN) continue;
+                      put(px, src + static_cast<std::size_t>(cols[i]) * 4, cover);
+                    }
+                    return;
+                  }
                   for (int i = 0; i < len; ++i, px += 4) {
                     unsigned cover = covers[solid ? 0 : i];
                     if (m) cover = mul_div_255(cover, m[i]);
                     if (cover == 0) continue;
                     const double cx = x + i + 0.5;
-                    const double u = std::floor(ia * cx + ic * cy + ie);
-                    const double v = std::floor(ib * cx + id * cy + iff);
-                    if (std::isnan(u) || std::isnan(v)) continue;
-                    const auto col = static_cast<std::size_t>(std::clamp(u, 0.0, max_col));
-                    const auto row = static_cast<std::size_t>(std::clamp(v, 0.0, max_row));
-                    const std::uint8_t* s = pixels + row * stride + col * 4;
-                    if (s[3] == 0) continue;
-                    if (s[3] == 255 && cover == 255) {
-                      std::copy(s, s + 4, px);
-                    } else {
-                      Blender::blend_pix(px, s[0], s[1], s[2], s[3], cover);
-                    }
+                    const auto col = column(cx, cy);
+                    const auto row = row_of(cx, cy);
+                    if (!col || !row) continue;
+                    put(px, pixels + *row * stride + *col * 4, cover);
                   }
                 });
 }

@@ -10,6 +10,17 @@
 
 namespace corvane::svg {
 
+namespace {
+
+// The image's buffer as PNG; the encoder refuses a buffer that does not hold its pixels.
+std::vector<std::uint8_t> encode(const std::vector<std::uint8_t>* rgba, std::uint32_t width,
+                                 std::uint32_t height) {
+  const std::uint8_t* pixels = rgba ? rgba->data() : nullptr;
+  return codec::encode_png(pixels, rgba ? rgba->size() : 0, width, height, std::nullopt);
+}
+
+}  // namespace
+
 void write_image(SvgWriter& writer, const ImageNode& node, const AffineMatrix& transform) {
   // A NaN comparison keeps the first coordinate.
   const double left = node.x1 < node.x0 ? node.x1 : node.x0;
@@ -19,12 +30,16 @@ void write_image(SvgWriter& writer, const ImageNode& node, const AffineMatrix& t
 
   const ImageData& own = node.image;
   const PixelSize size = embedded_image_size(own, width, height, transform, writer.dpi);
-  const ImageData image =
-      size == PixelSize{own.width, own.height} ? own : own.resampled_to(size.width, size.height);
-  const std::uint8_t* pixels = image.rgba ? image.rgba->data() : nullptr;
-  const std::size_t len = image.rgba ? image.rgba->size() : 0;
-  const std::vector<std::uint8_t> png =
-      codec::encode_png(pixels, len, image.width, image.height, std::nullopt);
+  std::vector<std::uint8_t> png;
+  if (size == PixelSize{own.width, own.height}) {
+    png = encode(own.rgba.get(), own.width, own.height);
+  } else if (auto pixels = own.resampled_pixels(size.width, size.height, false)) {
+    // Only the pixels are embedded, so the resampled field is never built.
+    png = codec::encode_png(pixels->data(), pixels->size(), size.width, size.height, std::nullopt);
+  } else {
+    const ImageData passed = own.resampled_to(size.width, size.height);
+    png = encode(passed.rgba.get(), passed.width, passed.height);
+  }
 
   std::string& out = writer.body;
   out += "<image x=\"";
@@ -36,7 +51,7 @@ void write_image(SvgWriter& writer, const ImageNode& node, const AffineMatrix& t
   out += "\" height=\"";
   append_n3(out, height);
   out += "\" preserveAspectRatio=\"none\" xlink:href=\"data:image/png;base64,";
-  out += base64(png.data(), png.size());
+  append_base64(out, png.data(), png.size());
   out += "\"/>\n";
 }
 

@@ -32,5 +32,7 @@ std::string path_data(const Path& path);
 void write_image(SvgWriter& writer, const ImageNode& node, const AffineMatrix& transform);
 /// Standard base64 with padding.
 std::string base64(const std::uint8_t* data, std::size_t size);
+/// Appends the standard padded base64 of `size` bytes to `out`.
+void append_base64(std::string& out, const std::uint8_t* data, std::size_t size);
 
 }  // namespace corvane::svg
