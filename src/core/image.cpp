@@ -1,4 +1,5 @@
 // Images built from caller data: RGBA pixels mirrored as asked, colormapped scalar fields.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -6,6 +7,7 @@
 
 #include "core/errors.h"
 #include "core/image.h"
+#include "core/pool.h"
 #include "core/scale.h"
 #include "core/scene.h"
 
@@ -66,15 +68,27 @@ ImageData ImageData::colormapped(std::span<const double> values, std::uint32_t w
   const ColorMapper mapper(lut, norm, vmin, vmax);
   std::vector<std::uint8_t> rgba(count * 4, 0);
   std::vector<float> field(count, std::numeric_limits<float>::quiet_NaN());
-  for (std::size_t r = 0; r < h; ++r) {
-    const double* row = values.data() + (origin_upper ? r : h - 1 - r) * w;
-    for (std::size_t c = 0; c < w; ++c) {
-      const ColorMapper::Mapped m = mapper.map(row[flip_x ? w - 1 - c : c]);
-      if (m.masked) continue;
-      const std::size_t i = r * w + c;
-      field[i] = m.t;
-      std::memcpy(rgba.data() + i * 4, lut.data() + m.index * 4, 4);
+  // Rows are independent: ranges of them are mapped in parallel, each written by one task.
+  const auto map_rows = [&](std::size_t r0, std::size_t r1) {
+    for (std::size_t r = r0; r < r1; ++r) {
+      const double* row = values.data() + (origin_upper ? r : h - 1 - r) * w;
+      std::uint8_t* px = rgba.data() + r * w * 4;
+      float* t = field.data() + r * w;
+      for (std::size_t c = 0; c < w; ++c) {
+        const ColorMapper::Mapped m = mapper.map(row[flip_x ? w - 1 - c : c]);
+        if (m.masked) continue;
+        t[c] = m.t;
+        std::memcpy(px + c * 4, lut.data() + m.index * 4, 4);
+      }
     }
+  };
+  constexpr std::uint64_t MIN_PARALLEL_VALUES = 1 << 16;
+  const std::size_t chunks =
+      count < MIN_PARALLEL_VALUES ? 1 : std::min<std::size_t>(h, pool_parallelism() * 4);
+  if (chunks <= 1) {
+    map_rows(0, h);
+  } else {
+    parallel_for(chunks, [&](std::size_t i) { map_rows(h * i / chunks, h * (i + 1) / chunks); });
   }
   ImageData image;
   image.rgba = shared_bytes(std::move(rgba));

@@ -13,6 +13,7 @@
 #include "core/image_resolution.h"
 #include "core/pixel.h"
 #include "core/pool.h"
+#include "core/scale.h"
 
 namespace corvane {
 
@@ -197,13 +198,6 @@ std::uint8_t to_byte(float v) {
   return v >= 255.0f ? 255 : static_cast<std::uint8_t>(v);
 }
 
-// round(v) half away from zero for v in [0, 255], without a library call: v minus its
-// truncation is exact there.
-std::uint32_t round_byte_index(float v) {
-  const auto i = static_cast<std::uint32_t>(v);
-  return i + (v - static_cast<float>(i) >= 0.5f ? 1u : 0u);
-}
-
 // Writes straight RGBA, or premultiplied by c·a/255 rounded (an opaque pixel unchanged).
 void put_pixel(std::uint8_t* px, std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a,
                bool premultiply) {
@@ -245,8 +239,7 @@ struct FieldKind {
       }
       const float t = std::clamp(s / cover, 0.0f, 1.0f);
       if (t_out) t_out[i] = t;
-      const std::uint32_t index = std::isnan(t) ? 0 : std::min(255u, round_byte_index(t * 255.0f));
-      const std::uint8_t* entry = lut + index * 4;
+      const std::uint8_t* entry = lut + ColorMapper::table_index(t) * 4;
       put_pixel(px, entry[0], entry[1], entry[2],
                 to_byte(cover * static_cast<float>(entry[3]) + 0.5f), premultiply);
     }

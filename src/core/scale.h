@@ -85,12 +85,18 @@ class ColorMapper {
     double t = (s - lo_) / span_;
     t = t < 0 ? 0 : (t > 1 ? 1 : t);  // NaN passes through
     const float tf = static_cast<float>(t);
-    std::uint32_t index = 0;
-    if (!std::isnan(tf)) {
-      const float scaled = std::round(tf * 255.0f);  // half away from zero
-      index = scaled >= 255.0f ? 255u : static_cast<std::uint32_t>(scaled);
-    }
-    return {false, tf, index};
+    return {false, tf, table_index(tf)};
+  }
+
+  /// The table index of a normalised value t: min(255, round(t × 255)) with t × 255 in 32-bit
+  /// floats rounded half away from zero; 0 for NaN. t below 0 counts as 0 and above 1 as 1.
+  static std::uint32_t table_index(float t) {
+    const float scaled = t * 255.0f;
+    if (!(scaled > 0.0f)) return 0;
+    if (scaled >= 255.0f) return 255;
+    // Below 255, the scaled value minus its truncation is exact: no library call is needed.
+    const auto whole = static_cast<std::uint32_t>(scaled);
+    return whole + (scaled - static_cast<float>(whole) >= 0.5f ? 1u : 0u);
   }
 
   /// The table entry `index` as four bytes; an index past the table's end is an internal error.
