@@ -177,6 +177,44 @@ def test_image_under_rotation_and_flip():
     assert np.array_equal(px, expected)
 
 
+NN_TRANSFORMS = [
+    (1, 0, 0, 1, 0, 0),
+    (1, 0, 0, -1, 0, 110),  # rows upside down
+    (-1, 0, 0, 1, 150, 0),  # columns mirrored
+    (1.37, 0, 0, 1.21, 2.1, 3.9),
+    (np.cos(0.35), np.sin(0.35), -np.sin(0.35), np.cos(0.35), 30, -10),
+]
+
+
+@pytest.mark.parametrize("transform", NN_TRANSFORMS)
+@pytest.mark.parametrize("dpi", [72.0, 250.0])
+def test_enlarged_image_samples_the_pixel_under_each_centre(transform, dpi):
+    # More than 8 times enlarged, so drawn from its own 7 x 5 pixels: every device pixel well
+    # inside the rectangle shows the source pixel under its centre.
+    src = random_rgba(7, 5, seed=8)
+    x0, y0, dw, dh = 3.3, 1.7, 61.9, 44.1
+    s = core.Scene(150, 110)
+    s.begin_group(*transform)
+    s.add_image(src.tobytes(), 7, 5, x0, y0, dw, dh)
+    s.end_group()
+    px = draw(s, dpi=dpi)
+    a, b, c, d, e, f = transform
+    k = dpi / 72.0
+    ys, xs = np.mgrid[0:px.shape[0], 0:px.shape[1]]
+    # Device pixel centre -> page points -> the group's own coordinates -> image pixels.
+    qx, qy = (xs + 0.5) / k - e, (ys + 0.5) / k - f
+    det = a * d - b * c
+    gx, gy = (d * qx - c * qy) / det, (-b * qx + a * qy) / det
+    u, v = (gx - x0) / dw * 7, (gy - y0) / dh * 5
+    inside = (u > 0.2) & (u < 6.8) & (v > 0.2) & (v < 4.8)
+    # Centres a hair from a pixel boundary could go either way in the last bit.
+    clear = (np.abs(u - np.round(u)) > 1e-6) & (np.abs(v - np.round(v)) > 1e-6)
+    sel = inside & clear
+    assert sel.sum() > 1500 * k * k / 4
+    expected = src[np.floor(v[sel]).astype(int), np.floor(u[sel]).astype(int)]
+    assert np.array_equal(px[sel], expected)
+
+
 def test_translucent_image_is_premultiplied_and_composited():
     src = random_rgba(5, 5, seed=4, alpha=128)
     s = core.Scene(5, 5)
