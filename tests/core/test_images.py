@@ -264,6 +264,29 @@ def test_colormapped_matches_reference_on_random_fields(norm, vmin, vmax):
     assert px.reshape(-1, 4).tolist() == expected
 
 
+@pytest.mark.parametrize("origin_upper, flip_x, norm", [(True, False, "linear"),
+                                                         (False, True, "log"),
+                                                         (False, False, "symlog:0.5")])
+def test_large_field_rows_match_value_by_value_mapping(origin_upper, flip_x, norm):
+    # Enough values for the rows to be mapped in parallel ranges; map_colors maps one value at
+    # a time, and the rows and columns are then placed as the orientation asks.
+    rng = np.random.default_rng(11)
+    w, h = 301, 257
+    values = rng.uniform(-3, 40, w * h)
+    values[rng.random(values.size) < 0.05] = NAN
+    values[::101] = -INF
+    lut = bytes(rng.integers(0, 256, 1024, dtype=np.uint8))
+    s = core.Scene(w, h)
+    s.add_colormapped_image(values, w, h, 0.5, 30, lut, origin_upper, 0, 0, w, h, norm=norm,
+                            flip_x=flip_x)
+    expected = np.array(core.map_colors(values, lut, 0.5, 30, norm), np.uint8).reshape(h, w, 4)
+    if not origin_upper:
+        expected = expected[::-1]
+    if flip_x:
+        expected = expected[:, ::-1]
+    assert np.array_equal(one_image(s)[1], expected)
+
+
 def test_colormapped_array_forms_give_the_same_image():
     base = np.arange(12, dtype=np.float64)
     wide = np.zeros((12, 2))
