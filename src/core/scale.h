@@ -104,6 +104,10 @@ class ColorMapper {
 
   /// The table as given.
   std::span<const std::uint8_t> lut() const { return lut_; }
+  /// norm(vmin), the normalised value that maps to t = 0.
+  double lo() const { return lo_; }
+  /// The normalised length from `lo` to t = 1.
+  double span() const { return span_; }
 
  private:
   std::span<const std::uint8_t> lut_;
