@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <mutex>
 
 #include "codec/png_encode.h"
 #include "core/errors.h"
@@ -254,6 +255,73 @@ class BandDrawer {
   std::vector<Saved> saved_;  // one entry per entered group, innermost last
 };
 
+// ----------------------------------------------------------------------------
+// Raster buffers
+// ----------------------------------------------------------------------------
+
+// Pixel buffers of finished renders, kept for the next ones. A fresh page-sized buffer costs a
+// page fault per 4 KiB and a clearing pass before the bands fill it again; a recycled one
+// costs neither, since every band writes all its rows before drawing. Figures, frames and
+// batches of equal-sized pages reuse the same few buffers.
+class PixelRecycler {
+ public:
+  // A buffer of `bytes` bytes whose contents are unspecified.
+  std::vector<std::uint8_t> take(std::size_t bytes) {
+    std::vector<std::uint8_t> out;
+    {
+      std::lock_guard lock(mutex_);
+      std::size_t best = kept_.size();
+      for (std::size_t i = 0; i < kept_.size(); ++i) {
+        const std::size_t size = kept_[i].size();
+        if (size >= bytes && size <= 2 * bytes + SMALL &&
+            (best == kept_.size() || size < kept_[best].size())) {
+          best = i;
+        }
+      }
+      if (best < kept_.size()) {
+        out = std::move(kept_[best]);
+        kept_bytes_ -= out.size();
+        kept_[best] = std::move(kept_.back());
+        kept_.pop_back();
+      }
+    }
+    // Shrinking keeps the memory and writes nothing.
+    out.resize(bytes);
+    return out;
+  }
+
+  void give(std::vector<std::uint8_t>&& buffer) {
+    // Kept at full capacity, so that a later larger page can use all of it.
+    if (buffer.capacity() > MAX_ONE || buffer.capacity() < SMALL) return;
+    buffer.resize(buffer.capacity());
+    std::lock_guard lock(mutex_);
+    while (!kept_.empty() &&
+           (kept_.size() >= MAX_KEPT || kept_bytes_ + buffer.size() > MAX_BYTES)) {
+      kept_bytes_ -= kept_.front().size();
+      kept_.erase(kept_.begin());
+    }
+    kept_bytes_ += buffer.size();
+    kept_.push_back(std::move(buffer));
+  }
+
+ private:
+  // Below this a fresh buffer is cheap; above the other limits memory held between renders
+  // would outweigh the faults it saves.
+  static constexpr std::size_t SMALL = 256 * 1024;
+  static constexpr std::size_t MAX_ONE = 32u << 20;
+  static constexpr std::size_t MAX_BYTES = 64u << 20;
+  static constexpr std::size_t MAX_KEPT = 8;
+
+  std::mutex mutex_;
+  std::vector<std::vector<std::uint8_t>> kept_;  // oldest first
+  std::size_t kept_bytes_ = 0;
+};
+
+PixelRecycler& pixel_recycler() {
+  static PixelRecycler recycler;
+  return recycler;
+}
+
 }  // namespace
 
 // ----------------------------------------------------------------------------
@@ -319,7 +387,8 @@ Pixmap render_pixmap(const Scene& scene, bool transparent, double scale, Banding
   Pixmap out;
   out.width = width;
   out.height = height;
-  out.pixels.assign(static_cast<std::size_t>(width) * height * 4, 0);
+  // Every band fills all its rows with the page colour first, so old contents never show.
+  out.pixels = pixel_recycler().take(static_cast<std::size_t>(width) * height * 4);
   const AffineMatrix page{scale, 0, 0, scale, 0, 0};
 
   bool banded = banding == Banding::Bands;
@@ -353,6 +422,10 @@ Pixmap render_pixmap(const Scene& scene, bool transparent, double scale, Banding
   return out;
 }
 
+void recycle_pixels(std::vector<std::uint8_t>&& pixels) {
+  pixel_recycler().give(std::move(pixels));
+}
+
 void unpremultiply(std::vector<std::uint8_t>& pixels) {
   for (std::size_t i = 0; i + 3 < pixels.size(); i += 4) {
     const std::uint8_t a = pixels[i + 3];
@@ -372,8 +445,11 @@ std::vector<std::uint8_t> to_png(const Scene& scene, double dpi, bool transparen
   if (transparent) unpremultiply(pixmap.pixels);
   const std::size_t stride = static_cast<std::size_t>(pixmap.width) * 4;
   codec::check_frame_len(pixmap.pixels.size(), stride, pixmap.width, pixmap.height, false, 0);
-  return codec::encode_png(pixmap.pixels.data(), pixmap.pixels.size(), pixmap.width, pixmap.height,
-                           codec::ppm_from_dpi(dpi));
+  std::vector<std::uint8_t> png =
+      codec::encode_png(pixmap.pixels.data(), pixmap.pixels.size(), pixmap.width, pixmap.height,
+                        codec::ppm_from_dpi(dpi));
+  recycle_pixels(std::move(pixmap.pixels));
+  return png;
 }
 
 }  // namespace corvane::raster
