@@ -313,3 +313,18 @@ def test_builder_during_render_raises_already_borrowed():
     )
     assert errors, "never observed a builder call during a render"
     assert set(errors) == {"Already borrowed"}
+
+
+def test_pages_after_other_renders_start_from_the_page_colour():
+    # Rasters of finished renders are reused: a page drawn after a busy one of the same size,
+    # or after a larger one, shows nothing of it, banded or not.
+    painted = core.Scene(400, 300)
+    painted.add_path(rect(0, 0, 400, 300), close=True, fill_color=(200, 30, 10, 255))
+    empty = [core.Scene(400, 300), core.Scene(390, 290)]
+    for before in (painted, busy_scene()):
+        for scene in empty:
+            for dpi in (72.0, 150.0):
+                before.to_png(dpi=dpi)
+                assert (draw(scene, dpi, transparent=True) == 0).all()
+                before.to_png(dpi=dpi, transparent=True)
+                assert (draw(scene, dpi) == 255).all()
