@@ -31,9 +31,10 @@ constexpr double FRAMES_IN_FLIGHT_BYTES = 256e6;
 
 // Renders every scene on an opaque white page and turns each into its encoded form with
 // `encode(index, pixmap)`, frames in order. The first frame is rendered alone and `check`ed (it
-// fixes the size of the rest); then frames go in windows of as many as the pool's threads and
-// the byte budget allow, each frame's pixels freed once it is encoded. The first failing
-// frame's message is raised.
+// fixes the size of the rest). Each thread then takes the next frame as soon as it has encoded
+// and freed its last, so no more frames exist at once than threads take part; when the byte
+// budget allows fewer, frames go in windows of that many. The first failing frame's message is
+// raised.
 template <class Check, class Encode>
 std::vector<std::vector<std::uint8_t>> encode_frames(const std::vector<const Scene*>& scenes,
                                                      double scale, Check&& check, Encode&& encode) {
@@ -41,8 +42,12 @@ std::vector<std::vector<std::uint8_t>> encode_frames(const std::vector<const Sce
   Pixmap first = render_pixmap(*scenes[0], false, scale);
   check(first);
   const double frame_bytes = std::max(1.0, static_cast<double>(first.pixels.size()));
-  const auto window = static_cast<std::size_t>(std::clamp(FRAMES_IN_FLIGHT_BYTES / frame_bytes, 1.0,
-                                                          static_cast<double>(pool_parallelism())));
+  const double budget = std::max(1.0, std::floor(FRAMES_IN_FLIGHT_BYTES / frame_bytes));
+  // Windows wait for their slowest frame, so they are kept for frames too large to run one
+  // per thread.
+  const std::size_t window = budget >= static_cast<double>(pool_parallelism())
+                                 ? scenes.size()
+                                 : static_cast<std::size_t>(budget);
   std::vector<std::vector<std::uint8_t>> out;
   out.reserve(scenes.size());
   for (std::size_t start = 0; start < scenes.size(); start += window) {
@@ -50,13 +55,16 @@ std::vector<std::vector<std::uint8_t>> encode_frames(const std::vector<const Sce
     std::vector<std::vector<std::uint8_t>> encoded =
         parallel_map<std::vector<std::uint8_t>>(count, [&](std::size_t i) {
           const std::size_t k = start + i;
-          if (k == 0) return encode(k, first);
+          if (k == 0) {
+            std::vector<std::uint8_t> bytes = encode(k, first);
+            recycle_pixels(std::move(first.pixels));
+            return bytes;
+          }
           Pixmap frame = render_pixmap(*scenes[k], false, scale);
           std::vector<std::uint8_t> bytes = encode(k, frame);
           recycle_pixels(std::move(frame.pixels));
           return bytes;
         });
-    if (start == 0) recycle_pixels(std::move(first.pixels));
     for (auto& e : encoded) out.push_back(std::move(e));
   }
   return out;
