@@ -2,6 +2,7 @@
 #include <agg_pixfmt_rgba.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -427,15 +428,30 @@ void recycle_pixels(std::vector<std::uint8_t>&& pixels) {
 }
 
 void unpremultiply(std::vector<std::uint8_t>& pixels) {
-  for (std::size_t i = 0; i + 3 < pixels.size(); i += 4) {
-    const std::uint8_t a = pixels[i + 3];
-    if (a == 255) continue;
-    const double scale = a / 255.0;
-    for (int k = 0; k < 3; ++k) {
-      const double v = pixels[i + k] / scale + 0.5;
-      pixels[i + k] =
-          std::isnan(v) ? 0 : static_cast<std::uint8_t>(std::min(255.0, std::max(0.0, v)));
+  // Every (alpha, channel) pair's straight value, computed once with the f64 formula: a
+  // lookup per channel instead of a division. Opaque pixels are skipped.
+  using Row = std::array<std::uint8_t, 256>;
+  static const std::unique_ptr<Row[]> TABLE = [] {
+    auto table = std::make_unique<Row[]>(255);
+    for (int a = 0; a < 255; ++a) {
+      const double scale = a / 255.0;
+      for (int c = 0; c < 256; ++c) {
+        const double v = c / scale + 0.5;
+        table[a][c] =
+            std::isnan(v) ? 0 : static_cast<std::uint8_t>(std::min(255.0, std::max(0.0, v)));
+      }
     }
+    return table;
+  }();
+  std::uint8_t* p = pixels.data();
+  const std::size_t n = pixels.size() / 4;
+  for (std::size_t i = 0; i < n; ++i, p += 4) {
+    const std::uint8_t a = p[3];
+    if (a == 255) continue;
+    const Row& row = TABLE[a];
+    p[0] = row[p[0]];
+    p[1] = row[p[1]];
+    p[2] = row[p[2]];
   }
 }
 
