@@ -357,6 +357,7 @@ RenderCache build_render_cache(const std::vector<Node>& nodes, const AffineMatri
     cache.outlines.emplace(key, std::move(prepared[i]));
   }
   add_stamps_and_images(cache, nodes, transform, grid_rows, width, height);
+  cache.glyphs = build_glyph_cache(nodes);
   return cache;
 }
 
@@ -365,6 +366,7 @@ void render_pixmap_banded(const Scene& scene, const Canvas& band, const AffineMa
   std::fill(band.data, band.data + static_cast<std::size_t>(band.width) * band.rows * 4,
             transparent ? 0 : 255);
   Painter painter;
+  if (cache) painter.shared_glyphs = cache->glyphs.get();
   BandDrawer drawer(painter, band, cache);
   walk_nodes(scene.nodes, transform, drawer);
 }
