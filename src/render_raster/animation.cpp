@@ -3,6 +3,8 @@
 #include <gif_lib.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -135,12 +137,34 @@ constexpr std::uint32_t LZW_CODES = 4096;
 struct LzwTable {
   std::vector<std::uint16_t> codes = std::vector<std::uint16_t>(LZW_CODES * 256, 0);
   std::vector<std::uint32_t> made = std::vector<std::uint32_t>(LZW_CODES, 0);
+  // Strings of one index repeated: the code of m copies of k at [k × 4096 + m], valid for m
+  // up to run_max[k]. A table made by LZW holds every prefix of its strings, so the runs of k
+  // it holds are exactly those of 1 to run_max[k] copies.
+  std::vector<std::uint16_t> run_codes = std::vector<std::uint16_t>(LZW_CODES * 256, 0);
+  std::array<std::uint32_t, 256> run_max{};
 };
+
+// The number of indices from `p` (at most `n`) equal to `k`, a word at a time.
+std::size_t run_length(const std::uint8_t* p, std::size_t n, std::uint8_t k) {
+  const std::uint64_t pattern = 0x0101010101010101ull * k;
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p + i, 8);
+    if (const std::uint64_t diff = word ^ pattern) return i + std::countr_zero(diff) / 8;
+  }
+  while (i < n && p[i] == k) ++i;
+  return i;
+}
 
 // Appends the LZW data of `indices` (each below 2^min_bits): the minimum code size, then the
 // codes packed from the low bit up in data sub-blocks of at most 255 bytes and a terminator.
 // A clear code comes first and whenever the table reaches 4095 codes; the code width grows
 // once the next free code needs it.
+//
+// Frames are mostly long runs of one colour. While the current string is a run of k and more
+// k follow, the longest run string the table holds is taken in one step; the codes written
+// are the same as matching one index at a time.
 void lzw_encode(const std::uint8_t* indices, std::size_t n, int min_bits,
                 std::vector<std::uint8_t>& out) {
   thread_local LzwTable tls_table;
@@ -148,6 +172,14 @@ void lzw_encode(const std::uint8_t* indices, std::size_t n, int min_bits,
   std::uint16_t* codes = table.codes.data();
   std::uint32_t* made = table.made.data();
   std::uint32_t made_count = 0;
+  std::uint16_t* run_codes = table.run_codes.data();
+  auto reset_runs = [&] {
+    for (std::uint32_t k = 0; k < 256; ++k) {
+      table.run_max[k] = 1;
+      run_codes[k * LZW_CODES + 1] = static_cast<std::uint16_t>(k);
+    }
+  };
+  reset_runs();
 
   // At most one 12-bit code per index, plus the clears, the end code and the last byte.
   std::vector<std::uint8_t> packed(n * 12 / 8 + n / 2048 * 2 + 16);
@@ -172,12 +204,36 @@ void lzw_encode(const std::uint8_t* indices, std::size_t n, int min_bits,
   put(clear, bits);
   if (n > 0) {
     std::uint32_t prefix = indices[0];
-    for (std::size_t i = 1; i < n; ++i) {
-      const std::uint32_t k = indices[i];
+    // The current string is `run` copies of `run_k`, or not a run when `run` is 0.
+    std::uint32_t run_k = prefix, run = 1;
+    // Indices [run_from, run_to) are all `run_k`; recounted when a run is met past it.
+    std::size_t run_from = 0, run_to = 0;
+    std::size_t i = 1;
+    while (i < n) {
+      std::uint32_t k = indices[i];
+      if (run != 0 && k == run_k) {
+        if (i >= run_to || i < run_from || indices[run_from] != run_k) {
+          run_from = i;
+          run_to = i + run_length(indices + i, n - i, static_cast<std::uint8_t>(run_k));
+        }
+        const std::size_t want = run + (run_to - i);
+        const std::uint32_t have = table.run_max[run_k];
+        const std::uint32_t take = want < have ? static_cast<std::uint32_t>(want) : have;
+        if (take > run) {
+          i += take - run;
+          run = take;
+          prefix = run_codes[run_k * LZW_CODES + run];
+        }
+        if (i >= n) break;
+        k = indices[i];
+      }
       const std::uint32_t at = k * LZW_CODES + prefix;
       const std::uint16_t code = codes[at];
       if (code != 0) {
+        // A longer run would have been taken above.
         prefix = code;
+        run = 0;
+        ++i;
         continue;
       }
       put(prefix, bits);
@@ -186,13 +242,22 @@ void lzw_encode(const std::uint8_t* indices, std::size_t n, int min_bits,
         put(clear, bits);
         for (std::uint32_t m = 0; m < made_count; ++m) codes[made[m]] = 0;
         made_count = 0;
+        reset_runs();
         next = end + 1;
         bits = min_bits + 1;
       } else {
-        codes[at] = static_cast<std::uint16_t>(next++);
+        codes[at] = static_cast<std::uint16_t>(next);
         made[made_count++] = at;
+        if (run != 0 && k == run_k) {
+          table.run_max[k] = run + 1;
+          run_codes[k * LZW_CODES + run + 1] = static_cast<std::uint16_t>(next);
+        }
+        ++next;
       }
       prefix = k;
+      run_k = k;
+      run = 1;
+      ++i;
     }
     put(prefix, bits);
     if (next >= (1u << bits) && bits < 12) ++bits;
