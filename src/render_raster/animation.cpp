@@ -181,8 +181,15 @@ void lzw_encode(const std::uint8_t* indices, std::size_t n, int min_bits,
   };
   reset_runs();
 
-  // At most one 12-bit code per index, plus the clears, the end code and the last byte.
-  std::vector<std::uint8_t> packed(n * 12 / 8 + n / 2048 * 2 + 16);
+  // At most one 12-bit code per index, plus the clears, the end code and the last byte. A
+  // buffer of usual size stays with the thread, as the table does (it is written before it is
+  // read); a larger one is the frame's own.
+  constexpr std::size_t KEPT_PACKED = 8u << 20;
+  thread_local std::vector<std::uint8_t> tls_packed;
+  std::vector<std::uint8_t> own;
+  const std::size_t bound = n * 12 / 8 + n / 2048 * 2 + 16;
+  std::vector<std::uint8_t>& packed = bound <= KEPT_PACKED ? tls_packed : own;
+  if (packed.size() < bound) packed.resize(bound);
   std::uint8_t* w = packed.data();
   std::uint64_t acc = 0;
   int filled = 0;
