@@ -203,7 +203,9 @@ def test_delays_out_of_range(call):
         call()
 
 
-def test_scenes_stay_shared_while_frames_render_without_the_lock():
+@pytest.mark.parametrize("export", [lambda scenes: core.scenes_to_gif(scenes, 2.0, 5),
+                                    lambda scenes: core.scenes_to_apng(scenes, 144, 1, 10)])
+def test_scenes_stay_shared_while_frames_render_without_the_lock(export):
     rng = np.random.default_rng(1)
     scenes = []
     for _ in range(6):
@@ -213,7 +215,7 @@ def test_scenes_stay_shared_while_frames_render_without_the_lock():
             s.add_path(pts, stroke_color=(0, 0, 0, 255), fill_color=(40, 90, 200, 60))
         scenes.append(s)
     errors, _ = builder_calls_during(
-        lambda: core.scenes_to_gif(scenes, 2.0, 5),
+        lambda: export(scenes),
         lambda: scenes[-1].add_path([(1, 1), (2, 2)], stroke_color=(0, 0, 0, 255)),
     )
     assert errors, "never observed a builder call during an export"
