@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "core/errors.h"
+#include "core/walk.h"
 #include "text/outline.h"
 
 namespace corvane::raster {
@@ -68,6 +69,12 @@ struct GlyphCache {
     return it->second;
   }
 
+  // The cached outline, or nothing; never reads the font.
+  const text::GlyphOutline* find(const FontData& font, std::uint16_t glyph_id) const {
+    auto it = outlines.find(GlyphKey{font.data.get(), font.index, glyph_id});
+    return it == outlines.end() ? nullptr : &it->second;
+  }
+
   const text::GlyphOutline& outline(const FontData& font, const text::OutlineFace& face,
                                     std::uint16_t glyph_id) {
     const GlyphKey key{font.data.get(), font.index, glyph_id};
@@ -77,6 +84,24 @@ struct GlyphCache {
   }
 };
 
+std::shared_ptr<const GlyphCache> build_glyph_cache(const std::vector<Node>& nodes) {
+  struct Collect {
+    GlyphCache cache;
+    void leaf(const Node& node, const AffineMatrix&) {
+      const auto* text = std::get_if<TextNode>(&node);
+      if (!text) return;
+      for (const GlyphRun& run : text->runs) {
+        if (run.glyphs.empty()) continue;
+        const text::OutlineFace& face = cache.face(run.font);
+        for (const PositionedGlyph& glyph : run.glyphs)
+          cache.outline(run.font, face, glyph.glyph_id);
+      }
+    }
+  } collect;
+  walk_nodes(nodes, AffineMatrix{}, collect);
+  return std::make_shared<const GlyphCache>(std::move(collect.cache));
+}
+
 // ----------------------------------------------------------------------------
 // Text
 // ----------------------------------------------------------------------------
@@ -84,16 +109,32 @@ struct GlyphCache {
 void draw_text(Painter& painter, const Canvas& canvas, const TextNode& node,
                const AffineMatrix& transform, const Mask* mask) {
   if (node.runs.empty()) return;
+  // Bands of one render read the outlines gathered before they started; a task of its own
+  // (a single-band page, a stamp) keeps what it reads.
+  const GlyphCache* shared = painter.shared_glyphs;
   if (!painter.glyphs) painter.glyphs = std::make_shared<GlyphCache>();
   GlyphCache& cache = *painter.glyphs;
   const float node_x = static_cast<float>(node.x);
   const float node_y = static_cast<float>(node.y);
   for (const GlyphRun& run : node.runs) {
     if (run.glyphs.empty()) continue;
-    const text::OutlineFace& face = cache.face(run.font);
-    const double scale = static_cast<double>(run.size) / face.units_per_em();
+    const text::OutlineFace* face = nullptr;
+    double units_per_em = 0;
+    if (shared) {
+      auto it = shared->faces.find(text::FaceKey{run.font.data.get(), run.font.index});
+      if (it != shared->faces.end()) {
+        face = &it->second;
+        units_per_em = face->units_per_em();
+      }
+    }
+    if (!face) {
+      face = &cache.face(run.font);
+      units_per_em = face->units_per_em();
+    }
+    const double scale = static_cast<double>(run.size) / units_per_em;
     for (const PositionedGlyph& glyph : run.glyphs) {
-      const text::GlyphOutline& g = cache.outline(run.font, face, glyph.glyph_id);
+      const text::GlyphOutline* found = shared ? shared->find(run.font, glyph.glyph_id) : nullptr;
+      const text::GlyphOutline& g = found ? *found : cache.outline(run.font, *face, glyph.glyph_id);
       if (!g.present) continue;
       const float ox = node_x + glyph.x;
       const float oy = node_y + glyph.y;

@@ -1,6 +1,9 @@
 // Text runs on the raster: glyph outlines from the font, filled one by one.
 #pragma once
 
+#include <memory>
+#include <vector>
+
 #include "core/scene.h"
 
 #include "raster_p.h"
@@ -41,6 +44,10 @@ class GlyphPen {
   float ox_;
   float oy_;
 };
+
+/// The outlines of every glyph of every text node in `nodes` (groups included), read once for
+/// all the bands of a render.
+std::shared_ptr<const GlyphCache> build_glyph_cache(const std::vector<Node>& nodes);
 
 /// Fills every glyph of `node` in run order, then glyph order, with the node colour under
 /// `transform` and `mask`. Glyphs the face lacks are skipped; face bytes that cannot be opened

@@ -85,13 +85,28 @@ class Network {
       const int bias_dist = dist - (bias_[i] >> (INT_BIAS_SHIFT - NET_BIAS_SHIFT));
       best_packed = std::min(best_packed, dist * NET_SIZE + i);
       best_bias_packed = std::min(best_bias_packed, bias_dist * NET_SIZE + i);
+    }
+    // Every frequency decays by a 1/1024 share, rounded down, and its bias takes what it
+    // lost: a no-op below 1024, so only the few neurons at or above it are visited.
+    for (int k = 0; k < active_count_;) {
+      const int i = active_[k];
       const int beta_freq = freq_[i] >> BETA_SHIFT;
       freq_[i] -= beta_freq;
       bias_[i] += beta_freq << GAMMA_SHIFT;
+      if (freq_[i] < DECAY_MIN) {
+        active_[k] = active_[--active_count_];
+        in_active_[i] = false;
+      } else {
+        ++k;
+      }
     }
     const int best = best_packed & (NET_SIZE - 1);
     freq_[best] += BETA;
     bias_[best] -= BETA_GAMMA;
+    if (freq_[best] >= DECAY_MIN && !in_active_[best]) {
+      in_active_[best] = true;
+      active_[active_count_++] = best;
+    }
     return best_bias_packed & (NET_SIZE - 1);
   }
 
@@ -120,6 +135,11 @@ class Network {
   std::array<int, NET_SIZE> freq_;
   std::array<int, NET_SIZE> bias_;
   std::array<int, NET_SIZE> rad_power_{};
+  // Neurons whose frequency is at least DECAY_MIN, the only ones the decay changes.
+  static constexpr int DECAY_MIN = 1 << BETA_SHIFT;
+  std::array<std::uint8_t, NET_SIZE> active_{};
+  std::array<bool, NET_SIZE> in_active_{};
+  int active_count_ = 0;
 };
 
 VECTOR_CLONES void Network::learn(const std::uint8_t* rgba, std::size_t pixels, int sample_factor) {

@@ -29,6 +29,11 @@ Pixmap render_pixmap(const Scene& scene, bool transparent, double scale,
 /// Saturates instead of wrapping.
 std::uint64_t scene_work(const std::vector<Node>& nodes, const AffineMatrix& transform);
 
+/// Takes back the pixel buffer of a finished raster so that a later `render_pixmap` can draw
+/// into it instead of faulting in and clearing fresh memory. A few buffers are kept; others
+/// are freed.
+void recycle_pixels(std::vector<std::uint8_t>&& pixels);
+
 /// Converts premultiplied pixels to straight alpha in place; opaque pixels are kept.
 void unpremultiply(std::vector<std::uint8_t>& pixels);
 

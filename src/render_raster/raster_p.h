@@ -79,15 +79,16 @@ struct Prepared {
   std::optional<Outline> stroke;  ///< stroke of a path
 };
 
+struct GlyphCache;
+
 /// Read-only state shared by all bands of one render.
 struct RenderCache {
   /// Keyed by the address of the `PathNode` or `Group` in the scene.
   std::unordered_map<const void*, Prepared> outlines;
   StampMap stamps;  ///< markers nodes of 64 markers or more whose stamps could be built
   ImageMap images;  ///< every image node's pixels at the size it is drawn
+  std::shared_ptr<const GlyphCache> glyphs;  ///< outlines of every glyph of every text node
 };
-
-struct GlyphCache;
 
 /// Per-task rasterizer state, reused across the nodes of one band.
 struct Painter {
@@ -95,6 +96,7 @@ struct Painter {
   agg::scanline_p8 sl;
   std::vector<std::uint8_t> covers;
   std::shared_ptr<GlyphCache> glyphs;  ///< glyph outlines met by this task, made on first use
+  const GlyphCache* shared_glyphs = nullptr;  ///< outlines read before the bands started
 };
 
 /// The fill outline of `path` under `transform`, or nothing when the path cannot be drawn

@@ -2,9 +2,11 @@
 #include <agg_pixfmt_rgba.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <mutex>
 
 #include "codec/png_encode.h"
 #include "core/errors.h"
@@ -254,6 +256,73 @@ class BandDrawer {
   std::vector<Saved> saved_;  // one entry per entered group, innermost last
 };
 
+// ----------------------------------------------------------------------------
+// Raster buffers
+// ----------------------------------------------------------------------------
+
+// Pixel buffers of finished renders, kept for the next ones. A fresh page-sized buffer costs a
+// page fault per 4 KiB and a clearing pass before the bands fill it again; a recycled one
+// costs neither, since every band writes all its rows before drawing. Figures, frames and
+// batches of equal-sized pages reuse the same few buffers.
+class PixelRecycler {
+ public:
+  // A buffer of `bytes` bytes whose contents are unspecified.
+  std::vector<std::uint8_t> take(std::size_t bytes) {
+    std::vector<std::uint8_t> out;
+    {
+      std::lock_guard lock(mutex_);
+      std::size_t best = kept_.size();
+      for (std::size_t i = 0; i < kept_.size(); ++i) {
+        const std::size_t size = kept_[i].size();
+        if (size >= bytes && size <= 2 * bytes + SMALL &&
+            (best == kept_.size() || size < kept_[best].size())) {
+          best = i;
+        }
+      }
+      if (best < kept_.size()) {
+        out = std::move(kept_[best]);
+        kept_bytes_ -= out.size();
+        kept_[best] = std::move(kept_.back());
+        kept_.pop_back();
+      }
+    }
+    // Shrinking keeps the memory and writes nothing.
+    out.resize(bytes);
+    return out;
+  }
+
+  void give(std::vector<std::uint8_t>&& buffer) {
+    // Kept at full capacity, so that a later larger page can use all of it.
+    if (buffer.capacity() > MAX_ONE || buffer.capacity() < SMALL) return;
+    buffer.resize(buffer.capacity());
+    std::lock_guard lock(mutex_);
+    while (!kept_.empty() &&
+           (kept_.size() >= MAX_KEPT || kept_bytes_ + buffer.size() > MAX_BYTES)) {
+      kept_bytes_ -= kept_.front().size();
+      kept_.erase(kept_.begin());
+    }
+    kept_bytes_ += buffer.size();
+    kept_.push_back(std::move(buffer));
+  }
+
+ private:
+  // Below this a fresh buffer is cheap; above the other limits memory held between renders
+  // would outweigh the faults it saves.
+  static constexpr std::size_t SMALL = 256 * 1024;
+  static constexpr std::size_t MAX_ONE = 32u << 20;
+  static constexpr std::size_t MAX_BYTES = 64u << 20;
+  static constexpr std::size_t MAX_KEPT = 8;
+
+  std::mutex mutex_;
+  std::vector<std::vector<std::uint8_t>> kept_;  // oldest first
+  std::size_t kept_bytes_ = 0;
+};
+
+PixelRecycler& pixel_recycler() {
+  static PixelRecycler recycler;
+  return recycler;
+}
+
 }  // namespace
 
 // ----------------------------------------------------------------------------
@@ -288,6 +357,7 @@ RenderCache build_render_cache(const std::vector<Node>& nodes, const AffineMatri
     cache.outlines.emplace(key, std::move(prepared[i]));
   }
   add_stamps_and_images(cache, nodes, transform, grid_rows, width, height);
+  cache.glyphs = build_glyph_cache(nodes);
   return cache;
 }
 
@@ -296,6 +366,7 @@ void render_pixmap_banded(const Scene& scene, const Canvas& band, const AffineMa
   std::fill(band.data, band.data + static_cast<std::size_t>(band.width) * band.rows * 4,
             transparent ? 0 : 255);
   Painter painter;
+  if (cache) painter.shared_glyphs = cache->glyphs.get();
   BandDrawer drawer(painter, band, cache);
   walk_nodes(scene.nodes, transform, drawer);
 }
@@ -319,7 +390,8 @@ Pixmap render_pixmap(const Scene& scene, bool transparent, double scale, Banding
   Pixmap out;
   out.width = width;
   out.height = height;
-  out.pixels.assign(static_cast<std::size_t>(width) * height * 4, 0);
+  // Every band fills all its rows with the page colour first, so old contents never show.
+  out.pixels = pixel_recycler().take(static_cast<std::size_t>(width) * height * 4);
   const AffineMatrix page{scale, 0, 0, scale, 0, 0};
 
   bool banded = banding == Banding::Bands;
@@ -353,16 +425,35 @@ Pixmap render_pixmap(const Scene& scene, bool transparent, double scale, Banding
   return out;
 }
 
+void recycle_pixels(std::vector<std::uint8_t>&& pixels) {
+  pixel_recycler().give(std::move(pixels));
+}
+
 void unpremultiply(std::vector<std::uint8_t>& pixels) {
-  for (std::size_t i = 0; i + 3 < pixels.size(); i += 4) {
-    const std::uint8_t a = pixels[i + 3];
-    if (a == 255) continue;
-    const double scale = a / 255.0;
-    for (int k = 0; k < 3; ++k) {
-      const double v = pixels[i + k] / scale + 0.5;
-      pixels[i + k] =
-          std::isnan(v) ? 0 : static_cast<std::uint8_t>(std::min(255.0, std::max(0.0, v)));
+  // Every (alpha, channel) pair's straight value, computed once with the f64 formula: a
+  // lookup per channel instead of a division. Opaque pixels are skipped.
+  using Row = std::array<std::uint8_t, 256>;
+  static const std::unique_ptr<Row[]> TABLE = [] {
+    auto table = std::make_unique<Row[]>(255);
+    for (int a = 0; a < 255; ++a) {
+      const double scale = a / 255.0;
+      for (int c = 0; c < 256; ++c) {
+        const double v = c / scale + 0.5;
+        table[a][c] =
+            std::isnan(v) ? 0 : static_cast<std::uint8_t>(std::min(255.0, std::max(0.0, v)));
+      }
     }
+    return table;
+  }();
+  std::uint8_t* p = pixels.data();
+  const std::size_t n = pixels.size() / 4;
+  for (std::size_t i = 0; i < n; ++i, p += 4) {
+    const std::uint8_t a = p[3];
+    if (a == 255) continue;
+    const Row& row = TABLE[a];
+    p[0] = row[p[0]];
+    p[1] = row[p[1]];
+    p[2] = row[p[2]];
   }
 }
 
@@ -372,8 +463,11 @@ std::vector<std::uint8_t> to_png(const Scene& scene, double dpi, bool transparen
   if (transparent) unpremultiply(pixmap.pixels);
   const std::size_t stride = static_cast<std::size_t>(pixmap.width) * 4;
   codec::check_frame_len(pixmap.pixels.size(), stride, pixmap.width, pixmap.height, false, 0);
-  return codec::encode_png(pixmap.pixels.data(), pixmap.pixels.size(), pixmap.width, pixmap.height,
-                           codec::ppm_from_dpi(dpi));
+  std::vector<std::uint8_t> png =
+      codec::encode_png(pixmap.pixels.data(), pixmap.pixels.size(), pixmap.width, pixmap.height,
+                        codec::ppm_from_dpi(dpi));
+  recycle_pixels(std::move(pixmap.pixels));
+  return png;
 }
 
 }  // namespace corvane::raster

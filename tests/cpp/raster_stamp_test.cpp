@@ -144,6 +144,87 @@ TEST(raster_stamp_test, blit_tile_integer_compositing) {
   }
 }
 
+// The compositing rule one pixel at a time, as plain integer arithmetic.
+Px reference_blit(Px tile, Px dst, int cover, const std::optional<Color>& tint) {
+  if (tile[3] == 0 || cover == 0) return dst;
+  Px s = tile;
+  if (tint) {
+    const int product = tile[3] * tint->a;
+    if (product < 128) return dst;
+    const int a = (product + 127) / 255;
+    s = {(a * tint->r + 127) / 255, (a * tint->g + 127) / 255, (a * tint->b + 127) / 255, a};
+  } else if (tile[3] == 255 && cover == 255) {
+    return tile;
+  }
+  if (cover < 255) {
+    for (int& c : s) c = (cover * c + 127) / 255;
+  }
+  Px out;
+  out[3] = std::min(255, s[3] + (dst[3] * (255 - s[3]) + 127) / 255);
+  for (int k = 0; k < 3; ++k) out[k] = std::min(out[3], s[k] + (dst[k] * (255 - s[3]) + 127) / 255);
+  return out;
+}
+
+TEST(raster_stamp_test, blit_tile_rows_match_the_per_pixel_rule) {
+  // Tiles of every width up to 40 (so groups of pixels and the ones left over both occur), of
+  // transparent, opaque, partial and inconsistent pixels, over random targets, with and
+  // without masks and tints.
+  std::mt19937 rng(11);
+  auto byte = [&] {
+    switch (rng() % 4) {
+      case 0:
+        return 0;
+      case 1:
+        return 255;
+      default:
+        return static_cast<int>(rng() % 256);
+    }
+  };
+  for (int trial = 0; trial < 400; ++trial) {
+    const std::uint32_t w = 1 + rng() % 40, h = 1 + rng() % 3;
+    Pixmap tile;
+    tile.width = w;
+    tile.height = h;
+    for (std::uint32_t i = 0; i < w * h; ++i) {
+      const int a = byte();
+      for (int k = 0; k < 3; ++k)
+        tile.pixels.push_back(static_cast<std::uint8_t>(rng() % 3 ? std::min(a, byte()) : byte()));
+      tile.pixels.push_back(static_cast<std::uint8_t>(a));
+    }
+    const std::uint32_t cw = w + 6;
+    std::vector<std::uint8_t> buf(cw * h * 4);
+    for (auto& v : buf) v = static_cast<std::uint8_t>(byte());
+    const std::vector<std::uint8_t> before = buf;
+    raster::Mask mask;
+    mask.width = cw;
+    for (std::uint32_t i = 0; i < cw * h; ++i)
+      mask.coverage.push_back(static_cast<std::uint8_t>(rng() % 2 ? 255 : byte()));
+    const bool masked = rng() % 2;
+    std::optional<Color> tint;
+    if (rng() % 2) {
+      tint = Color{static_cast<std::uint8_t>(byte()), static_cast<std::uint8_t>(byte()),
+                   static_cast<std::uint8_t>(byte()),
+                   static_cast<std::uint8_t>(rng() % 2 ? 255 : byte())};
+    }
+    const int x = static_cast<int>(rng() % 7);
+    raster::blit_tile(canvas_of(buf, cw, 0, static_cast<int>(h)), tile, x, 0,
+                      masked ? &mask : nullptr, tint);
+    for (std::uint32_t row = 0; row < h; ++row) {
+      for (std::uint32_t col = 0; col < cw; ++col) {
+        const std::size_t i = row * cw + col;
+        Px want = at(before, i);
+        if (col >= static_cast<std::uint32_t>(x) && col < x + w) {
+          const std::size_t t = row * w + (col - x);
+          want = reference_blit({tile.pixels[4 * t], tile.pixels[4 * t + 1], tile.pixels[4 * t + 2],
+                                 tile.pixels[4 * t + 3]},
+                                want, masked ? mask.coverage[i] : 255, tint);
+        }
+        ASSERT_EQ(at(buf, i), want) << "trial " << trial << " row " << row << " col " << col;
+      }
+    }
+  }
+}
+
 TEST(raster_stamp_test, blit_tile_clips_to_the_band) {
   // A 3 x 3 tile whose pixel (i, j) has red 10·(3j + i) + 10, blitted around the corners of a
   // 4-wide band holding page rows 5 to 6.

@@ -203,7 +203,9 @@ def test_delays_out_of_range(call):
         call()
 
 
-def test_scenes_stay_shared_while_frames_render_without_the_lock():
+@pytest.mark.parametrize("export", [lambda scenes: core.scenes_to_gif(scenes, 2.0, 5),
+                                    lambda scenes: core.scenes_to_apng(scenes, 144, 1, 10)])
+def test_scenes_stay_shared_while_frames_render_without_the_lock(export):
     rng = np.random.default_rng(1)
     scenes = []
     for _ in range(6):
@@ -213,7 +215,7 @@ def test_scenes_stay_shared_while_frames_render_without_the_lock():
             s.add_path(pts, stroke_color=(0, 0, 0, 255), fill_color=(40, 90, 200, 60))
         scenes.append(s)
     errors, _ = builder_calls_during(
-        lambda: core.scenes_to_gif(scenes, 2.0, 5),
+        lambda: export(scenes),
         lambda: scenes[-1].add_path([(1, 1), (2, 2)], stroke_color=(0, 0, 0, 255)),
     )
     assert errors, "never observed a builder call during an export"
@@ -257,3 +259,109 @@ def test_animation_memory_is_bounded(isolated, call):
     assert result == "returned bytes", out
     if "asan" not in os.environ.get("LD_PRELOAD", ""):  # its quarantine keeps freed frames
         assert int(peak_mb) < 450, out
+
+
+def lzw_indices(data, pixels):
+    """Decodes one GIF image's LZW data strictly: every code must be defined when read and the
+    code width must grow exactly when the decoder's table needs it."""
+    min_bits, at, raw = data[0], 1, bytearray()
+    while data[at]:
+        raw += data[at + 1:at + 1 + data[at]]
+        at += 1 + data[at]
+    assert at == len(data) - 1
+    bits_in = int.from_bytes(raw, "little")
+    pos, clear = 0, 1 << min_bits
+    out = []
+    width = table = nxt = prev = None
+    while True:
+        if width is None:
+            width, table, nxt, prev = min_bits + 1, [[i] for i in range(clear + 2)], clear + 2, None
+        code = bits_in >> pos & ((1 << width) - 1)
+        pos += width
+        assert pos <= 8 * len(raw), "codes run past the data"
+        if code == clear:
+            width = None
+            continue
+        if code == clear + 1:
+            assert 8 * len(raw) - pos < 8, "bytes after the end code"
+            assert len(out) == pixels
+            return out
+        if prev is None:
+            assert code < clear
+            entry = table[code]
+        else:
+            assert code <= nxt, f"code {code} read before it was defined ({nxt})"
+            entry = table[code] if code < nxt else table[prev] + table[prev][:1]
+            table.append(table[prev] + entry[:1])
+            nxt += 1
+            if nxt == 1 << width and width < 12:
+                width += 1
+        out += entry
+        prev = code
+
+
+def gif_images(data):
+    """(palette, LZW data) of every image of a GIF, after its screen and extensions."""
+    at = 13
+    images = []
+    while data[at] != 0x3B:
+        if data[at] == 0x21:
+            at += 2
+            while data[at]:
+                at += 1 + data[at]
+            at += 1
+            continue
+        flags = data[at + 9]
+        n = 2 << (flags & 7)
+        palette = np.frombuffer(data[at + 10:at + 10 + 3 * n], np.uint8).reshape(n, 3)
+        start = at = at + 10 + 3 * n
+        at += 1
+        while data[at]:
+            at += 1 + data[at]
+        at += 1
+        images.append((palette, data[start:at]))
+    return images
+
+
+def image_scene(rgb):
+    h, w = rgb.shape[:2]
+    rgba = np.dstack([rgb, np.full((h, w), 255, np.uint8)])
+    s = core.Scene(w, h)
+    s.add_image(rgba.tobytes(), w, h, 0, 0, w, h)
+    return s
+
+
+def colour_frame(kind, rng):
+    """Frames that drive the LZW coder through its cases: one colour in long runs, the fewest
+    colours (two-bit codes), noise that fills the code table again and again, and runs of
+    noise colours."""
+    colours = rng.integers(0, 256, size=(256, 3), dtype=np.uint8)
+    if kind == "flat":
+        return np.broadcast_to(colours[0], (300, 400, 3)).copy()
+    if kind == "two colours":
+        return colours[rng.integers(0, 2, size=(90, 70))]
+    if kind == "three colours":
+        return colours[rng.integers(0, 3, size=(90, 71))]
+    if kind == "256-colour noise":
+        return colours[rng.integers(0, 256, size=(160, 250))]
+    runs = np.repeat(rng.integers(0, 40, size=4000), rng.integers(1, 30, size=4000))
+    return colours[runs[:220 * 190].reshape(220, 190)]
+
+
+@pytest.mark.parametrize("kind", ["flat", "two colours", "three colours", "256-colour noise",
+                                  "runs of 40 colours"])
+def test_gif_codes_decode_strictly_to_the_frame(kind):
+    rgb = colour_frame(kind, np.random.default_rng(len(kind)))
+    scenes = [image_scene(rgb), image_scene(rgb[::-1].copy())]
+    data = core.scenes_to_gif(scenes, 1.0, 5)
+    images = gif_images(data)
+    assert len(images) == 2
+    for scene, (palette, lzw) in zip(scenes, images):
+        h, w = rgb.shape[:2]
+        indices = np.array(lzw_indices(lzw, w * h))
+        want = np.asarray(Image.open(io.BytesIO(scene.to_png(dpi=72))).convert("RGB"))
+        assert (palette[indices].reshape(h, w, 3) == want).all()
+    # Pillow reads the same pixels.
+    frames = [np.asarray(f.convert("RGB")) for f in ImageSequence.Iterator(Image.open(
+        io.BytesIO(data)))]
+    assert (frames[0] == rgb).all() and (frames[1] == rgb[::-1]).all()

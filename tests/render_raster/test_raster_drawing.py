@@ -45,6 +45,26 @@ def test_unpremultiplied_colours_round_back():
         assert abs(int(b) - 17) <= tolerance
 
 
+def test_straight_alpha_of_every_colour_and_alpha():
+    # An image holding every (channel, alpha) pair is premultiplied when drawn onto the
+    # transparent page and converted back when written: both steps, in plain arithmetic.
+    c, a = np.meshgrid(np.arange(256), np.arange(256))
+    rgba = np.stack([c, 255 - c, c, a], axis=-1).astype(np.uint8)
+    s = core.Scene(256, 256)
+    s.add_image(rgba.tobytes(), 256, 256, 0, 0, 256, 256)
+    got = draw(s, transparent=True)
+
+    def straight(value):
+        pre = (value * a + 127) // 255
+        with np.errstate(divide="ignore", invalid="ignore"):
+            v = np.trunc(np.clip(pre / (a / 255.0) + 0.5, 0, 255))
+        return np.where(a == 255, value, np.nan_to_num(v, nan=0.0))
+
+    assert (got[..., 3] == a).all()
+    for k, value in enumerate([c, 255 - c, c]):
+        assert (got[..., k] == straight(value)).all(), k
+
+
 def test_scale_maps_points_to_pixels():
     s = core.Scene(20, 10)
     s.add_path(rect(5, 2, 10, 4), close=True, fill_color=RED)
@@ -313,3 +333,18 @@ def test_builder_during_render_raises_already_borrowed():
     )
     assert errors, "never observed a builder call during a render"
     assert set(errors) == {"Already borrowed"}
+
+
+def test_pages_after_other_renders_start_from_the_page_colour():
+    # Rasters of finished renders are reused: a page drawn after a busy one of the same size,
+    # or after a larger one, shows nothing of it, banded or not.
+    painted = core.Scene(400, 300)
+    painted.add_path(rect(0, 0, 400, 300), close=True, fill_color=(200, 30, 10, 255))
+    empty = [core.Scene(400, 300), core.Scene(390, 290)]
+    for before in (painted, busy_scene()):
+        for scene in empty:
+            for dpi in (72.0, 150.0):
+                before.to_png(dpi=dpi)
+                assert (draw(scene, dpi, transparent=True) == 0).all()
+                before.to_png(dpi=dpi, transparent=True)
+                assert (draw(scene, dpi) == 255).all()
