@@ -12,6 +12,10 @@
 #include <mutex>
 #include <thread>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 namespace corvane {
 
 namespace {
@@ -62,11 +66,24 @@ struct Loop {
 // The pool
 // ----------------------------------------------------------------------------
 
+// The processors this process may run on: a process pinned to some cores (taskset, a container's
+// CPU set) gets as many workers as it has cores, not as the machine has.
+unsigned usable_processors() {
+#if defined(__linux__)
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof(set), &set) == 0) {
+    const int n = CPU_COUNT(&set);
+    if (n > 0) return static_cast<unsigned>(n);
+  }
+#endif
+  return std::thread::hardware_concurrency();
+}
+
 class Pool {
  public:
   Pool() {
-    const unsigned hw = std::thread::hardware_concurrency();
-    const std::size_t workers = std::max(1u, hw);
+    const std::size_t workers = std::max(1u, usable_processors());
     threads_.reserve(workers);
     for (std::size_t i = 0; i < workers; ++i) threads_.emplace_back([this] { run(); });
   }

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include "core/pool.h"
 
 namespace corvane {
@@ -74,6 +78,15 @@ TEST(pool_test, thread_limit_of_one_runs_on_the_caller) {
   EXPECT_EQ(elsewhere.load(), 0);
   EXPECT_EQ(pool_parallelism() >= 2, true);
 }
+
+#if defined(__linux__)
+TEST(pool_test, one_worker_per_processor_the_process_may_use) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  ASSERT_EQ(sched_getaffinity(0, sizeof(set), &set), 0);
+  EXPECT_EQ(pool_parallelism(), static_cast<std::size_t>(CPU_COUNT(&set)) + 1);
+}
+#endif
 
 }  // namespace
 }  // namespace corvane
