@@ -49,10 +49,9 @@ std::uint32_t adler32_plain(std::uint32_t adler, const std::uint8_t* p, std::siz
   return (s2 << 16) | s1;
 }
 
-}  // namespace
-
-VECTOR_COPY_BASELINE std::uint32_t adler32_update(std::uint32_t adler, const std::uint8_t* data,
-                                                  std::size_t size) {
+// The copies are picked where they are called, so both live in this file with their caller.
+VECTOR_COPY_BASELINE std::uint32_t adler32_copy(std::uint32_t adler, const std::uint8_t* data,
+                                                std::size_t size) {
   return adler32_plain(adler, data, size);
 }
 
@@ -61,8 +60,8 @@ VECTOR_COPY_BASELINE std::uint32_t adler32_update(std::uint32_t adler, const std
 // bytes and s2 by 32 s1 plus the bytes weighted 32 down to 1. Over k blocks the 32 s1 terms add
 // up to 32 k s1 at the start plus 32 times the running byte sums before each block, which the
 // loop keeps per lane; the scalar sums are folded in 64 bits once per stretch.
-VECTOR_COPY_AVX2 std::uint32_t adler32_update(std::uint32_t adler, const std::uint8_t* data,
-                                              std::size_t size) {
+VECTOR_COPY_AVX2 std::uint32_t adler32_copy(std::uint32_t adler, const std::uint8_t* data,
+                                            std::size_t size) {
   std::uint64_t s1 = adler & 0xFFFF, s2 = adler >> 16;
   const __m256i zero = _mm256_setzero_si256();
   const __m256i ones = _mm256_set1_epi16(1);
@@ -96,5 +95,11 @@ VECTOR_COPY_AVX2 std::uint32_t adler32_update(std::uint32_t adler, const std::ui
   return adler32_plain(static_cast<std::uint32_t>((s2 << 16) | s1), data, size);
 }
 #endif
+
+}  // namespace
+
+std::uint32_t adler32_update(std::uint32_t adler, const std::uint8_t* data, std::size_t size) {
+  return adler32_copy(adler, data, size);
+}
 
 }  // namespace corvane::codec

@@ -2,7 +2,7 @@
 //
 // Filtered rows of figures are mostly long runs of one byte (rows equal to the row above turn
 // into zeros, flat spans likewise) with lines and text in between. The match search is the
-// classic one (hash chains over three bytes, one step of lazy evaluation, zlib's level 6
+// classic one (hash chains over four bytes, one step of lazy evaluation, zlib's level 6
 // limits), but a run is coded straight away as copies at distance 1 and only its last
 // positions are indexed: indexing every position of a run is where a general compressor spends
 // most of its time on such images, and it buys nothing.
@@ -386,9 +386,11 @@ constexpr std::uint32_t WINDOW = 32768;
 constexpr std::uint32_t WINDOW_MASK = WINDOW - 1;
 // One less than deflate allows, so that a chain link is never overwritten while it is in reach.
 constexpr std::uint32_t MAX_DIST = WINDOW - 1;
-// zlib's level 6: chains followed at most this far, a match this long ends the search, a match
-// this long is not improved by lazy evaluation, and one this long makes that look shorter.
-constexpr int MAX_CHAIN = 128;
+// Chains followed at most this far; then zlib's level 6 limits: a match this long ends the
+// search, one this long is not improved by lazy evaluation, and one this long makes that look
+// shorter. On filtered figures longer chains gain next to nothing: the near candidates are the
+// good ones, and they cost the fewest bits.
+constexpr int MAX_CHAIN = 16;
 constexpr int NICE_LENGTH = 128;
 constexpr int LAZY_LENGTH = 16;
 constexpr int GOOD_LENGTH = 8;
@@ -439,8 +441,13 @@ inline std::size_t run_length(const std::uint8_t* p, std::uint8_t value, std::si
   return n;
 }
 
-inline std::uint32_t hash3(const std::uint8_t* p) {
-  const std::uint32_t v = p[0] | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16);
+// Positions are indexed by their next four bytes: chains then hold fewer candidates that fail
+// after three, which costs far less search time than the rare three-byte match is worth.
+constexpr std::size_t HASHED = 4;
+
+inline std::uint32_t hash4(const std::uint8_t* p) {
+  std::uint32_t v;
+  std::memcpy(&v, p, 4);
   return (v * 0x9E3779B1u) >> (32 - HASH_BITS);
 }
 
@@ -460,7 +467,7 @@ class Compressor {
     std::size_t i = 0;
     while (i < size_) {
       if (ntokens_ >= BLOCK_SYMBOLS) flush(i, false);
-      if (size_ - i < MIN_MATCH) {
+      if (size_ - i < HASHED) {
         literal(i++);
         continue;
       }
@@ -479,7 +486,7 @@ class Compressor {
         continue;
       }
       // Lazy evaluation: a longer match one byte later wins over this one.
-      while (m.length < LAZY_LENGTH && i + 1 + MIN_MATCH <= size_) {
+      while (m.length < LAZY_LENGTH && i + 1 + HASHED <= size_) {
         insert_to(i + 1);
         const Match next =
             longest_match(i + 1, m.length, m.length >= GOOD_LENGTH ? MAX_CHAIN / 4 : MAX_CHAIN);
@@ -531,13 +538,13 @@ class Compressor {
       i += len;
     }
     // Only the last positions of the run are indexed: what follows may refer to its end.
-    next_insert_ = std::max(next_insert_, end > 3 ? end - 3 : 0);
+    next_insert_ = std::max(next_insert_, end > HASHED ? end - HASHED : 0);
     insert_to(end - 1);
     return i;
   }
 
   void insert(std::size_t pos) {
-    const std::uint32_t h = hash3(data_ + pos);
+    const std::uint32_t h = hash4(data_ + pos);
     const std::int32_t old = s_.head[h];
     const auto p = static_cast<std::int32_t>(pos);
     s_.prev[pos & WINDOW_MASK] =
@@ -547,9 +554,9 @@ class Compressor {
     s_.head[h] = p;
   }
 
-  // Indexes every position from the last indexed one up to `pos` that has three bytes.
+  // Indexes every position from the last indexed one up to `pos` that has four bytes.
   void insert_to(std::size_t pos) {
-    const std::size_t stop = std::min(pos + 1, size_ >= MIN_MATCH ? size_ - MIN_MATCH + 1 : 0);
+    const std::size_t stop = std::min(pos + 1, size_ >= HASHED ? size_ - HASHED + 1 : 0);
     for (std::size_t q = next_insert_; q < stop; ++q) insert(q);
     next_insert_ = std::max(next_insert_, pos + 1);
   }

@@ -18,6 +18,7 @@
 #include "core/errors.h"
 #include "core/format.h"
 #include "core/pool.h"
+#include "core/simd.h"
 
 namespace corvane::codec {
 
@@ -72,7 +73,8 @@ constexpr std::uint8_t ZERO_ROW = 0x80;
 
 // The filter with the smallest sum of absolute signed bytes; ties go to the lower filter
 // number.
-std::uint8_t choose_filter(const std::uint8_t* x, const std::uint8_t* p, std::size_t stride) {
+VECTOR_CLONES std::uint8_t choose_filter(const std::uint8_t* x, const std::uint8_t* p,
+                                         std::size_t stride) {
   // A row equal to the one above (margins, flat fills) scores 0 with Up. Only None and Sub
   // come earlier, and they score 0 only for an all-zero row, where None wins. Both outputs
   // are all zero bytes.
@@ -132,7 +134,7 @@ std::uint8_t choose_filter(const std::uint8_t* x, const std::uint8_t* p, std::si
 }
 
 // Writes the bytes [from, to) of row x filtered with `type` (p is the row above) to `o`.
-void filter_bytes(const std::uint8_t* x, const std::uint8_t* p, std::uint8_t type,
+VECTOR_CLONES void filter_bytes(const std::uint8_t* x, const std::uint8_t* p, std::uint8_t type,
                   std::size_t from, std::size_t to, std::uint8_t* o) {
   o -= from;
   const std::size_t head = std::min<std::size_t>(4, to);
