@@ -9,7 +9,7 @@ CPP_BUILD := build/cpp-tests
 # The same tests built with only the baseline copies of the vector kernels: those that compare
 # a kernel bit for bit with its plain reference run again there, on any processor.
 CPP_BASELINE_BUILD := build/cpp-tests-baseline
-BASELINE_TESTS := simd_test.*:series_test.simplified_*:series_test.bulk_*:scale_test.bulk_*:neuquant_test.*
+BASELINE_TESTS := simd_test.*:series_test.simplified_*:series_test.bulk_*:scale_test.bulk_*:neuquant_test.*:codec_adler32_test.*:png_encode_test.*
 SAN_BUILD := build/sanitize
 TSAN_BUILD := build/tsan
 # Seconds each fuzz target runs under `make fuzz`.

@@ -65,9 +65,9 @@ VECTOR_COPY_AVX2 std::uint32_t adler32_copy(std::uint32_t adler, const std::uint
   std::uint64_t s1 = adler & 0xFFFF, s2 = adler >> 16;
   const __m256i zero = _mm256_setzero_si256();
   const __m256i ones = _mm256_set1_epi16(1);
-  const __m256i weights = _mm256_setr_epi8(32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19,
-                                           18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4,
-                                           3, 2, 1);
+  const __m256i weights =
+      _mm256_setr_epi8(32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14,
+                       13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1);
   // Lane sums stay far from overflow: at most 173 blocks per stretch.
   constexpr std::size_t STRETCH = 173 * 32;
   while (size >= 32) {

@@ -21,7 +21,7 @@ constexpr std::size_t WINDOW = 32768;
 // Compresses `n` bytes at `in`; with `dictionary` bytes before `in` as the window to match
 // against.
 DeflatedPiece zlib_piece(const std::uint8_t* in, std::size_t n, bool last, int level,
-                    std::size_t dictionary) {
+                         std::size_t dictionary) {
   DeflatedPiece piece;
   piece.length = n;
   piece.adler = adler32_update(1, in, n);

@@ -32,10 +32,9 @@ constexpr std::uint16_t LENGTH_BASE[29] = {3,  4,  5,  6,   7,   8,   9,   10,  
                                            67, 83, 99, 115, 131, 163, 195, 227, 258};
 constexpr std::uint8_t LENGTH_EXTRA[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                            2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-constexpr std::uint16_t DIST_BASE[30] = {1,    2,    3,    4,    5,    7,     9,     13,
-                                         17,   25,   33,   49,   65,   97,    129,   193,
-                                         257,  385,  513,  769,  1025, 1537,  2049,  3073,
-                                         4097, 6145, 8193, 12289, 16385, 24577};
+constexpr std::uint16_t DIST_BASE[30] = {
+    1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
+    193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
 constexpr std::uint8_t DIST_EXTRA[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
                                          6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 // The order in which the lengths of the code-length code are sent.
@@ -129,9 +128,8 @@ void huffman_lengths(const std::uint32_t* freq, int n, int limit, std::uint8_t* 
     lengths[used == 0 ? 1 : 0] = 1;
     return;
   }
-  std::sort(symbols, symbols + m, [&](int a, int b) {
-    return freq[a] != freq[b] ? freq[a] < freq[b] : a < b;
-  });
+  std::sort(symbols, symbols + m,
+            [&](int a, int b) { return freq[a] != freq[b] ? freq[a] < freq[b] : a < b; });
   // Two queues: leaves in order of weight and the inner nodes, made in order of weight too.
   std::uint64_t weight[2 * (LITLEN_CODES + 2)];
   int parent[2 * (LITLEN_CODES + 2)];
@@ -232,10 +230,9 @@ void write_stored(BitWriter& w, const std::uint8_t* raw, std::size_t size, bool 
     w.put(final && size == 0 ? 1 : 0, 3);
     w.align();
     const auto len = static_cast<std::uint16_t>(n);
-    const std::uint8_t header[4] = {static_cast<std::uint8_t>(len),
-                                    static_cast<std::uint8_t>(len >> 8),
-                                    static_cast<std::uint8_t>(~len),
-                                    static_cast<std::uint8_t>(~len >> 8)};
+    const std::uint8_t header[4] = {
+        static_cast<std::uint8_t>(len), static_cast<std::uint8_t>(len >> 8),
+        static_cast<std::uint8_t>(~len), static_cast<std::uint8_t>(~len >> 8)};
     std::memcpy(w.out, header, 4);
     std::memcpy(w.out + 4, raw, n);
     w.out += 4 + n;
@@ -265,8 +262,8 @@ void write_tokens(BitWriter& w, const std::uint32_t* tokens, std::size_t n,
 }
 
 // Writes the tokens of `raw` as whichever of a dynamic, fixed or stored block is smallest.
-void write_block(BitWriter& w, const std::uint32_t* tokens, std::size_t n,
-                 const std::uint8_t* raw, std::size_t raw_size, bool final) {
+void write_block(BitWriter& w, const std::uint32_t* tokens, std::size_t n, const std::uint8_t* raw,
+                 std::size_t raw_size, bool final) {
   const Tables& t = tables();
   std::uint32_t ll_freq[LITLEN_CODES] = {}, d_freq[DIST_CODES] = {};
   for (std::size_t k = 0; k < n; ++k) {
@@ -547,10 +544,9 @@ class Compressor {
     const std::uint32_t h = hash4(data_ + pos);
     const std::int32_t old = s_.head[h];
     const auto p = static_cast<std::int32_t>(pos);
-    s_.prev[pos & WINDOW_MASK] =
-        (old >= 0 && static_cast<std::uint32_t>(p - old) <= MAX_DIST)
-            ? static_cast<std::uint16_t>(p - old)
-            : 0;
+    s_.prev[pos & WINDOW_MASK] = (old >= 0 && static_cast<std::uint32_t>(p - old) <= MAX_DIST)
+                                     ? static_cast<std::uint16_t>(p - old)
+                                     : 0;
     s_.head[h] = p;
   }
 

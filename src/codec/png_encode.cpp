@@ -135,7 +135,7 @@ VECTOR_CLONES std::uint8_t choose_filter(const std::uint8_t* x, const std::uint8
 
 // Writes the bytes [from, to) of row x filtered with `type` (p is the row above) to `o`.
 VECTOR_CLONES void filter_bytes(const std::uint8_t* x, const std::uint8_t* p, std::uint8_t type,
-                  std::size_t from, std::size_t to, std::uint8_t* o) {
+                                std::size_t from, std::size_t to, std::uint8_t* o) {
   o -= from;
   const std::size_t head = std::min<std::size_t>(4, to);
   std::size_t i = from;
@@ -156,7 +156,8 @@ VECTOR_CLONES void filter_bytes(const std::uint8_t* x, const std::uint8_t* p, st
       return;
     default:
       for (; i < head; ++i) o[i] = static_cast<std::uint8_t>(x[i] - p[i]);
-      for (; i < to; ++i) o[i] = static_cast<std::uint8_t>(x[i] - paeth_pred(x[i - 4], p[i], p[i - 4]));
+      for (; i < to; ++i)
+        o[i] = static_cast<std::uint8_t>(x[i] - paeth_pred(x[i - 4], p[i], p[i - 4]));
   }
 }
 
@@ -317,8 +318,7 @@ std::vector<std::uint8_t> frame_zlib(const std::uint8_t* pixels, std::size_t str
     DeflatedPiece piece;
     piece.length = to - from;
     piece.adler = adler32_update(1, buffer, piece.length);
-    deflate_piece(buffer, piece.length, k + 1 == n ? PieceEnd::Final : PieceEnd::Sync,
-                  piece.data);
+    deflate_piece(buffer, piece.length, k + 1 == n ? PieceEnd::Final : PieceEnd::Sync, piece.data);
     return piece;
   });
   return join_zlib(pieces);
