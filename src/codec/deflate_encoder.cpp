@@ -244,6 +244,15 @@ void write_tokens(BitWriter& w, const std::uint32_t* tokens, std::size_t n,
                   const std::uint8_t* ll_len, const std::uint16_t* ll_code,
                   const std::uint8_t* d_len, const std::uint16_t* d_code) {
   const Tables& t = tables();
+  // Every length's code followed by its extra bits, so that a copy takes two writes.
+  std::uint32_t length_bits[MAX_MATCH + 1];
+  std::uint8_t length_count[MAX_MATCH + 1];
+  for (int length = MIN_MATCH; length <= MAX_MATCH; ++length) {
+    const int lc = t.length_code[length];
+    const int bits = ll_len[257 + lc];
+    length_bits[length] = ll_code[257 + lc] | (std::uint32_t(length - LENGTH_BASE[lc]) << bits);
+    length_count[length] = static_cast<std::uint8_t>(bits + LENGTH_EXTRA[lc]);
+  }
   for (std::size_t k = 0; k < n; ++k) {
     const std::uint32_t token = tokens[k];
     if (token < 256) {
@@ -251,12 +260,9 @@ void write_tokens(BitWriter& w, const std::uint32_t* tokens, std::size_t n,
       continue;
     }
     const unsigned length = token & 0xFFFF, dist = token >> 16;
-    const int lc = t.length_code[length];
-    w.put(ll_code[257 + lc], ll_len[257 + lc]);
-    if (LENGTH_EXTRA[lc]) w.put(length - LENGTH_BASE[lc], LENGTH_EXTRA[lc]);
+    w.put(length_bits[length], length_count[length]);
     const int dc = t.dist_code_of(dist);
-    w.put(d_code[dc], d_len[dc]);
-    if (DIST_EXTRA[dc]) w.put(dist - DIST_BASE[dc], DIST_EXTRA[dc]);
+    w.put(d_code[dc] | ((dist - DIST_BASE[dc]) << d_len[dc]), d_len[dc] + DIST_EXTRA[dc]);
   }
   w.put(ll_code[END_OF_BLOCK], ll_len[END_OF_BLOCK]);
 }
