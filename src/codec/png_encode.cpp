@@ -178,10 +178,10 @@ std::vector<std::uint8_t> choose_filters(const std::uint8_t* pixels, std::size_t
 }
 
 // Writes the bytes [from, to) of the filtered image (rows of a type byte and stride filtered
-// bytes) to `out`.
+// bytes) to `out`; types[r - first_row] is the filter of row r.
 void filtered_range(const std::uint8_t* pixels, std::size_t stride, const std::uint8_t* types,
-                    const std::uint8_t* zeros, std::size_t from, std::size_t to,
-                    std::uint8_t* out) {
+                    std::size_t first_row, const std::uint8_t* zeros, std::size_t from,
+                    std::size_t to, std::uint8_t* out) {
   const std::size_t row_out = stride + 1;
   std::size_t r = from / row_out, at = from % row_out;
   while (from < to) {
@@ -189,15 +189,15 @@ void filtered_range(const std::uint8_t* pixels, std::size_t stride, const std::u
     std::uint8_t* o = out;
     std::size_t j0 = at, j1 = at + n;  // in the filtered row, the type byte at 0
     if (j0 == 0) {
-      *o++ = types[r] & ~ZERO_ROW;
+      *o++ = types[r - first_row] & ~ZERO_ROW;
       j0 = 1;
     }
     if (j1 > j0) {
-      if (types[r] & ZERO_ROW) {
+      if (types[r - first_row] & ZERO_ROW) {
         std::memset(o, 0, j1 - j0);
       } else {
         const std::uint8_t* x = pixels + r * stride;
-        filter_bytes(x, r == 0 ? zeros : x - stride, types[r], j0 - 1, j1 - 1, o);
+        filter_bytes(x, r == 0 ? zeros : x - stride, types[r - first_row], j0 - 1, j1 - 1, o);
       }
     }
     out += n;
@@ -306,15 +306,35 @@ void check_frame_len(std::size_t len, std::size_t stride, std::uint32_t width, s
 std::vector<std::uint8_t> frame_zlib(const std::uint8_t* pixels, std::size_t stride,
                                      std::uint32_t height) {
   const std::vector<std::uint8_t> zeros(stride, 0);
-  const std::vector<std::uint8_t> types = choose_filters(pixels, stride, height, zeros.data());
+  const std::size_t row_out = stride + 1;
+  // Rows short against a piece are scored by the task of each piece they reach (a row across a
+  // border by both, to the same result) right before their bytes are filtered, so the pixels
+  // are read from memory once. Rows long enough for several pieces to cut them are scored
+  // once, beforehand.
+  const bool score_in_pieces = row_out <= PNG_PIECE / 8;
+  std::vector<std::uint8_t> types;
+  if (!score_in_pieces) types = choose_filters(pixels, stride, height, zeros.data());
   // Each piece is filtered by the task that compresses it, into a buffer the thread keeps:
   // the filtered image never exists whole, and the bytes are still in cache when deflated.
-  const std::size_t size = (stride + 1) * height;
+  const std::size_t size = row_out * height;
   const std::size_t n = std::max<std::size_t>(1, (size + PNG_PIECE - 1) / PNG_PIECE);
   const std::vector<DeflatedPiece> pieces = parallel_map<DeflatedPiece>(n, [&](std::size_t k) {
     const std::size_t from = k * PNG_PIECE, to = std::min(size, from + PNG_PIECE);
+    const std::size_t r0 = from / row_out, r1 = (to - 1) / row_out + 1;
+    const std::uint8_t* row_types = types.data();
+    std::size_t first_row = 0;
+    if (score_in_pieces) {
+      thread_local std::vector<std::uint8_t> local;
+      local.resize(r1 - r0);
+      for (std::size_t r = r0; r < r1; ++r) {
+        const std::uint8_t* above = r == 0 ? zeros.data() : pixels + (r - 1) * stride;
+        local[r - r0] = choose_filter(pixels + r * stride, above, stride);
+      }
+      row_types = local.data();
+      first_row = r0;
+    }
     std::uint8_t* buffer = piece_buffer(to - from);
-    filtered_range(pixels, stride, types.data(), zeros.data(), from, to, buffer);
+    filtered_range(pixels, stride, row_types, first_row, zeros.data(), from, to, buffer);
     DeflatedPiece piece;
     piece.length = to - from;
     piece.adler = adler32_update(1, buffer, piece.length);
