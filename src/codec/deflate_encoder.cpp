@@ -603,17 +603,29 @@ class Compressor {
 
 void deflate_piece(const std::uint8_t* data, std::size_t size, PieceEnd end,
                    std::vector<std::uint8_t>& out) {
+  // The tables and an output buffer for pieces of the usual size stay with the thread, so
+  // that their pages are not faulted in again for every piece; a larger output buffer is
+  // given back at once.
+  constexpr std::size_t KEPT_OUTPUT = 1 << 20;
   thread_local std::unique_ptr<Scratch> scratch;
   if (!scratch) scratch = std::make_unique<Scratch>();
   Scratch& s = *scratch;
   const std::size_t bound = size + size / 64 + 128;
-  if (s.out_capacity < bound) {
-    s.out.reset(new std::uint8_t[bound]);
-    s.out_capacity = bound;
+  std::unique_ptr<std::uint8_t[]> once;
+  std::uint8_t* buffer = nullptr;
+  if (bound > KEPT_OUTPUT) {
+    once.reset(new std::uint8_t[bound]);
+    buffer = once.get();
+  } else {
+    if (s.out_capacity < bound) {
+      s.out.reset(new std::uint8_t[KEPT_OUTPUT]);
+      s.out_capacity = KEPT_OUTPUT;
+    }
+    buffer = s.out.get();
   }
-  Compressor c(s, data, size, s.out.get());
-  std::uint8_t* stop = c.run(end);
-  out.insert(out.end(), s.out.get(), stop);
+  Compressor c(s, data, size, buffer);
+  const std::uint8_t* stop = c.run(end);
+  out.insert(out.end(), static_cast<const std::uint8_t*>(buffer), stop);
 }
 
 }  // namespace corvane::codec

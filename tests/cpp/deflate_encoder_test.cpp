@@ -135,6 +135,8 @@ std::vector<Recipe> recipes() {
     r.push_back(
         {"run of " + std::to_string(len), cat({noise(40, len), run(len, 0), noise(40, len + 1)})});
   }
+  // Larger than the output buffer a thread keeps.
+  r.push_back({"a piece over a mebibyte", mix(1100000, 99)});
   for (unsigned seed = 0; seed < 40; ++seed) {
     r.push_back({"mix " + std::to_string(seed), mix(seed < 30 ? 1 + seed * 997 : 300000, seed)});
   }
