@@ -393,8 +393,8 @@ constexpr std::uint32_t MAX_DIST = WINDOW - 1;
 // search, one this long is not improved by lazy evaluation, and one this long makes that look
 // shorter. On filtered figures longer chains buy nothing: the near candidates are the good
 // ones and cost the fewest bits. Measured on the gallery and the benchmark chart, 8 links gave
-// files 0.6% smaller in total than zlib's level 6 (at most 2% larger on any one figure), and
-// 16 or 128 links gave larger ones, more slowly.
+// files 0.6% smaller in total than zlib's level 6 (at most 2% larger on any one figure), 16
+// links 0.3% smaller, and 128 links a larger benchmark chart, each more slowly.
 constexpr int MAX_CHAIN = 8;
 constexpr int NICE_LENGTH = 128;
 constexpr int LAZY_LENGTH = 16;
