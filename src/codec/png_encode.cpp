@@ -320,7 +320,8 @@ std::vector<std::uint8_t> frame_zlib(const std::uint8_t* pixels, std::size_t str
   const std::size_t n = std::max<std::size_t>(1, (size + PNG_PIECE - 1) / PNG_PIECE);
   const std::vector<DeflatedPiece> pieces = parallel_map<DeflatedPiece>(n, [&](std::size_t k) {
     const std::size_t from = k * PNG_PIECE, to = std::min(size, from + PNG_PIECE);
-    const std::size_t r0 = from / row_out, r1 = (to - 1) / row_out + 1;
+    // Rows [r0, r1) reach into the piece (none for an image without rows).
+    const std::size_t r0 = from / row_out, r1 = to > from ? (to - 1) / row_out + 1 : r0;
     const std::uint8_t* row_types = types.data();
     std::size_t first_row = 0;
     if (score_in_pieces) {

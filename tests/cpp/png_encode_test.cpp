@@ -211,6 +211,7 @@ std::vector<ImageCase> image_cases() {
        [](std::size_t, std::size_t y, std::size_t k) {
          return std::uint8_t(y > 52400 ? hashed(0, y, k) : 255);
        }},
+      {"no rows", 3, 0, hashed},
       {"one pixel", 1, 1, [](auto, auto, std::size_t k) { return std::uint8_t(k * 60 + 1); }},
       // Pieces start and end in the middle of the row.
       {"one very wide row", 200000, 1,
