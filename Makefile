@@ -9,14 +9,14 @@ CPP_BUILD := build/cpp-tests
 # The same tests built with only the baseline copies of the vector kernels: those that compare
 # a kernel bit for bit with its plain reference run again there, on any processor.
 CPP_BASELINE_BUILD := build/cpp-tests-baseline
-BASELINE_TESTS := simd_test.*:series_test.simplified_*:series_test.bulk_*:scale_test.bulk_*:neuquant_test.*:image_colormap_test.*
+BASELINE_TESTS := simd_test.*:series_test.simplified_*:series_test.bulk_*:scale_test.bulk_*:neuquant_test.*:image_colormap_test.*:codec_adler32_test.*:png_encode_test.*
 SAN_BUILD := build/sanitize
 TSAN_BUILD := build/tsan
 # Seconds each fuzz target runs under `make fuzz`.
 FUZZ_SECONDS ?= 60
 # The C++ tests that run threads: the pool, banded and stamped renders, the PNG encoder, the
 # row-parallel image resampling and colour mapping.
-TSAN_TESTS := pool_test.*:raster_test.*:raster_stamp_test.*:png_encode_test.*:resample_rows_test.*:image_colormap_test.*:raster_image_test.*
+TSAN_TESTS := pool_test.*:raster_test.*:raster_stamp_test.*:png_encode_test.*:resample_rows_test.*:image_colormap_test.*:raster_image_test.*:deflate_encoder_test.*
 
 .PHONY: all setup system-packages build test test-cpp test-py gallery sanitize tsan fuzz bench lint clean
 

@@ -60,6 +60,19 @@ def bench_encode():
     report("2000x1500 chart: to_png vs Pillow PNG encode", best_time(lambda: scene.to_png(dpi=200)),
            best_time(pillow), "Pillow")
 
+    # A blank 1280 x 960 page: the fixed cost of every figure. Our time includes filling the
+    # page; Pillow encodes the same white array.
+    blank = cc.Scene(460.8, 345.6)
+    white = Image.open(io.BytesIO(blank.to_png(dpi=200))).convert("RGBA")
+    assert white.size == (1280, 960)
+
+    def pillow_blank():
+        white.save(io.BytesIO(), format="PNG", compress_level=6)
+
+    report("1280x960 blank page: to_png vs Pillow PNG encode",
+           best_time(lambda: blank.to_png(dpi=200), repeat=15), best_time(pillow_blank, repeat=15),
+           "Pillow")
+
 
 def bench_paths():
     import matplotlib

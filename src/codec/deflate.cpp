@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "codec/adler32.h"
 #include "core/errors.h"
 #include "core/pool.h"
 
@@ -17,19 +18,13 @@ namespace {
 // The deflate window: the most a match can reach back.
 constexpr std::size_t WINDOW = 32768;
 
-struct Piece {
-  std::vector<std::uint8_t> data;
-  std::uint32_t adler = 1;
-  std::size_t length = 0;
-};
-
 // Compresses `n` bytes at `in`; with `dictionary` bytes before `in` as the window to match
 // against.
-Piece deflate_piece(const std::uint8_t* in, std::size_t n, bool last, int level,
-                    std::size_t dictionary) {
-  Piece piece;
+DeflatedPiece zlib_piece(const std::uint8_t* in, std::size_t n, bool last, int level,
+                         std::size_t dictionary) {
+  DeflatedPiece piece;
   piece.length = n;
-  piece.adler = static_cast<std::uint32_t>(adler32(1, in, static_cast<uInt>(n)));
+  piece.adler = adler32_update(1, in, n);
   z_stream zs{};
   if (deflateInit2(&zs, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
     throw_internal_error("deflate could not be initialised");
@@ -71,31 +66,35 @@ Piece deflate_piece(const std::uint8_t* in, std::size_t n, bool last, int level,
 
 }  // namespace
 
-std::vector<std::uint8_t> zlib_compress(const std::uint8_t* data, std::size_t size,
-                                        const ZlibOptions& options) {
-  const std::size_t piece = std::max<std::size_t>(options.piece, 1);
-  // Empty input still needs one (empty, final) piece to make a valid stream.
-  const std::size_t n = std::max<std::size_t>(1, size / piece + (size % piece != 0));
-  std::vector<Piece> pieces = parallel_map<Piece>(n, [&](std::size_t k) {
-    const std::size_t at = std::min(size, k * piece);
-    const std::size_t len = std::min(piece, size - at);
-    const std::size_t dictionary = options.primed ? std::min(at, WINDOW) : 0;
-    return deflate_piece(data + at, len, k + 1 == n, options.level, dictionary);
-  });
+std::vector<std::uint8_t> join_zlib(const std::vector<DeflatedPiece>& pieces) {
   std::size_t total = 6;
-  for (const Piece& p : pieces) total += p.data.size();
+  for (const DeflatedPiece& p : pieces) total += p.data.size();
   std::vector<std::uint8_t> out;
   out.reserve(total);
   out.push_back(0x78);
   out.push_back(0x9C);
   uLong adler = 1;
-  for (const Piece& p : pieces) {
+  for (const DeflatedPiece& p : pieces) {
     out.insert(out.end(), p.data.begin(), p.data.end());
     adler = adler32_combine(adler, p.adler, static_cast<z_off_t>(p.length));
   }
   for (int shift = 24; shift >= 0; shift -= 8)
     out.push_back(static_cast<std::uint8_t>(adler >> shift));
   return out;
+}
+
+std::vector<std::uint8_t> zlib_compress(const std::uint8_t* data, std::size_t size,
+                                        const ZlibOptions& options) {
+  const std::size_t piece = std::max<std::size_t>(options.piece, 1);
+  // Empty input still needs one (empty, final) piece to make a valid stream.
+  const std::size_t n = std::max<std::size_t>(1, size / piece + (size % piece != 0));
+  const std::vector<DeflatedPiece> pieces = parallel_map<DeflatedPiece>(n, [&](std::size_t k) {
+    const std::size_t at = std::min(size, k * piece);
+    const std::size_t len = std::min(piece, size - at);
+    const std::size_t dictionary = options.primed ? std::min(at, WINDOW) : 0;
+    return zlib_piece(data + at, len, k + 1 == n, options.level, dictionary);
+  });
+  return join_zlib(pieces);
 }
 
 }  // namespace corvane::codec

@@ -16,6 +16,17 @@ struct ZlibOptions {
   bool primed = false;
 };
 
+/// One independently compressed piece of a stream.
+struct DeflatedPiece {
+  std::vector<std::uint8_t> data;  ///< raw deflate data, ended by a sync flush unless last
+  std::uint32_t adler = 1;         ///< Adler-32 of the piece's uncompressed bytes
+  std::size_t length = 0;          ///< number of uncompressed bytes
+};
+
+/// The zlib stream of pieces compressed in order: the header 0x78 0x9C, the pieces' data and
+/// the Adler-32 of all their bytes, combined from theirs.
+std::vector<std::uint8_t> join_zlib(const std::vector<DeflatedPiece>& pieces);
+
 /// The zlib stream of `size` bytes: pieces are compressed in parallel, each but the last ended
 /// with a sync flush, and joined with one header and the combined Adler-32. The same bytes and
 /// options always give the same stream.

@@ -1,7 +1,9 @@
 // PNG encoding: chunk writer, adaptive row filters and the piecewise parallel deflate.
 #include "codec/png_encode.h"
 
+#include "codec/adler32.h"
 #include "codec/deflate.h"
+#include "codec/deflate_encoder.h"
 
 #include <zlib.h>
 
@@ -16,6 +18,7 @@
 #include "core/errors.h"
 #include "core/format.h"
 #include "core/pool.h"
+#include "core/simd.h"
 
 namespace corvane::codec {
 
@@ -26,6 +29,8 @@ constexpr std::uint8_t SIGNATURE[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A,
 constexpr std::size_t MAX_CHUNK = 0x7FFFFFFF;
 // Rows filtered by one pool task.
 constexpr std::size_t ROWS_PER_TASK = 64;
+// Bytes of filtered image per independently compressed piece.
+constexpr std::size_t PNG_PIECE = 262144;
 // Bytes of a row scored together, or skipped together when the pixels there repeat.
 constexpr std::size_t FLAT_SPAN = 64;
 
@@ -62,18 +67,20 @@ inline int paeth_pred(int a, int b, int c) {
   return (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
 }
 
-// Writes the type byte and the filtered row with the smallest sum of absolute signed bytes;
-// ties go to the lower filter number.
-void filter_row(const std::uint8_t* x, const std::uint8_t* p, std::size_t stride,
-                std::uint8_t* out) {
+// Marks a row whose filtered bytes are all zero: it equals the row above (Up) or is all zero
+// itself (None). Its bytes are written without reading the pixels again.
+constexpr std::uint8_t ZERO_ROW = 0x80;
+
+// The filter with the smallest sum of absolute signed bytes; ties go to the lower filter
+// number.
+VECTOR_CLONES std::uint8_t choose_filter(const std::uint8_t* x, const std::uint8_t* p,
+                                         std::size_t stride) {
   // A row equal to the one above (margins, flat fills) scores 0 with Up. Only None and Sub
   // come earlier, and they score 0 only for an all-zero row, where None wins. Both outputs
   // are all zero bytes.
   if (std::memcmp(x, p, stride) == 0) {
     const bool zero = std::all_of(x, x + stride, [](std::uint8_t v) { return v == 0; });
-    out[0] = zero ? 0 : 2;
-    std::memset(out + 1, 0, stride);
-    return;
+    return ZERO_ROW | (zero ? 0 : 2);
   }
   std::uint64_t score[5] = {0, 0, 0, 0, 0};
   const std::size_t head = std::min<std::size_t>(4, stride);
@@ -123,55 +130,92 @@ void filter_row(const std::uint8_t* x, const std::uint8_t* p, std::size_t stride
   for (int t = 1; t < 5; ++t) {
     if (score[t] < score[best]) best = t;
   }
-  out[0] = static_cast<std::uint8_t>(best);
-  std::uint8_t* o = out + 1;
-  switch (best) {
+  return static_cast<std::uint8_t>(best);
+}
+
+// Writes the bytes [from, to) of row x filtered with `type` (p is the row above) to `o`.
+VECTOR_CLONES void filter_bytes(const std::uint8_t* x, const std::uint8_t* p, std::uint8_t type,
+                                std::size_t from, std::size_t to, std::uint8_t* o) {
+  o -= from;
+  const std::size_t head = std::min<std::size_t>(4, to);
+  std::size_t i = from;
+  switch (type) {
     case 0:
-      std::memcpy(o, x, stride);
+      std::memcpy(o + from, x + from, to - from);
       return;
     case 1:
-      for (std::size_t i = 0; i < head; ++i) o[i] = x[i];
-      for (std::size_t i = head; i < stride; ++i) o[i] = static_cast<std::uint8_t>(x[i] - x[i - 4]);
+      for (; i < head; ++i) o[i] = x[i];
+      for (; i < to; ++i) o[i] = static_cast<std::uint8_t>(x[i] - x[i - 4]);
       return;
     case 2:
-      for (std::size_t i = 0; i < stride; ++i) o[i] = static_cast<std::uint8_t>(x[i] - p[i]);
+      for (; i < to; ++i) o[i] = static_cast<std::uint8_t>(x[i] - p[i]);
       return;
     case 3:
-      for (std::size_t i = 0; i < head; ++i) o[i] = static_cast<std::uint8_t>(x[i] - (p[i] >> 1));
-      for (std::size_t i = head; i < stride; ++i) {
-        o[i] = static_cast<std::uint8_t>(x[i] - ((x[i - 4] + p[i]) >> 1));
-      }
+      for (; i < head; ++i) o[i] = static_cast<std::uint8_t>(x[i] - (p[i] >> 1));
+      for (; i < to; ++i) o[i] = static_cast<std::uint8_t>(x[i] - ((x[i - 4] + p[i]) >> 1));
       return;
     default:
-      for (std::size_t i = 0; i < head; ++i) o[i] = static_cast<std::uint8_t>(x[i] - p[i]);
-      for (std::size_t i = head; i < stride; ++i) {
+      for (; i < head; ++i) o[i] = static_cast<std::uint8_t>(x[i] - p[i]);
+      for (; i < to; ++i)
         o[i] = static_cast<std::uint8_t>(x[i] - paeth_pred(x[i - 4], p[i], p[i - 4]));
-      }
   }
 }
 
-// The filtered image. Every byte is written by the row tasks, so the buffer is left
-// uninitialised: its pages are first touched in parallel instead of by a serial clear.
-struct Filtered {
-  std::unique_ptr<std::uint8_t[]> bytes;
-  std::size_t size = 0;
-};
-
-Filtered filter_scanlines(const std::uint8_t* pixels, std::size_t stride, std::uint32_t height) {
-  const std::size_t row_out = stride + 1;
-  Filtered out{std::unique_ptr<std::uint8_t[]>(new std::uint8_t[row_out * height]),
-               row_out * height};
-  const std::vector<std::uint8_t> zeros(stride, 0);
+// The filter of every row, rows in parallel.
+std::vector<std::uint8_t> choose_filters(const std::uint8_t* pixels, std::size_t stride,
+                                         std::uint32_t height, const std::uint8_t* zeros) {
+  std::vector<std::uint8_t> types(height);
   const std::size_t tasks = (height + ROWS_PER_TASK - 1) / ROWS_PER_TASK;
   parallel_for(tasks, [&](std::size_t t) {
     const std::size_t r0 = t * ROWS_PER_TASK;
     const std::size_t r1 = std::min<std::size_t>(height, r0 + ROWS_PER_TASK);
     for (std::size_t r = r0; r < r1; ++r) {
-      const std::uint8_t* above = r == 0 ? zeros.data() : pixels + (r - 1) * stride;
-      filter_row(pixels + r * stride, above, stride, out.bytes.get() + r * row_out);
+      const std::uint8_t* above = r == 0 ? zeros : pixels + (r - 1) * stride;
+      types[r] = choose_filter(pixels + r * stride, above, stride);
     }
   });
-  return out;
+  return types;
+}
+
+// Writes the bytes [from, to) of the filtered image (rows of a type byte and stride filtered
+// bytes) to `out`; types[r - first_row] is the filter of row r.
+void filtered_range(const std::uint8_t* pixels, std::size_t stride, const std::uint8_t* types,
+                    std::size_t first_row, const std::uint8_t* zeros, std::size_t from,
+                    std::size_t to, std::uint8_t* out) {
+  const std::size_t row_out = stride + 1;
+  std::size_t r = from / row_out, at = from % row_out;
+  while (from < to) {
+    const std::size_t n = std::min(to - from, row_out - at);
+    std::uint8_t* o = out;
+    std::size_t j0 = at, j1 = at + n;  // in the filtered row, the type byte at 0
+    if (j0 == 0) {
+      *o++ = types[r - first_row] & ~ZERO_ROW;
+      j0 = 1;
+    }
+    if (j1 > j0) {
+      if (types[r - first_row] & ZERO_ROW) {
+        std::memset(o, 0, j1 - j0);
+      } else {
+        const std::uint8_t* x = pixels + r * stride;
+        filter_bytes(x, r == 0 ? zeros : x - stride, types[r - first_row], j0 - 1, j1 - 1, o);
+      }
+    }
+    out += n;
+    from += n;
+    at = 0;
+    ++r;
+  }
+}
+
+// A buffer kept by each thread for the filtered bytes of the piece it compresses.
+std::uint8_t* piece_buffer(std::size_t size) {
+  thread_local std::unique_ptr<std::uint8_t[]> buffer;
+  thread_local std::size_t capacity = 0;
+  if (capacity < size) {
+    buffer.reset(new std::uint8_t[size]);
+    capacity = size;
+  }
+  return buffer.get();
 }
 
 }  // namespace
@@ -261,8 +305,44 @@ void check_frame_len(std::size_t len, std::size_t stride, std::uint32_t width, s
 
 std::vector<std::uint8_t> frame_zlib(const std::uint8_t* pixels, std::size_t stride,
                                      std::uint32_t height) {
-  const Filtered filtered = filter_scanlines(pixels, stride, height);
-  return zlib_compress(filtered.bytes.get(), filtered.size);
+  const std::vector<std::uint8_t> zeros(stride, 0);
+  const std::size_t row_out = stride + 1;
+  // Rows short against a piece are scored by the task of each piece they reach (a row across a
+  // border by both, to the same result) right before their bytes are filtered, so the pixels
+  // are read from memory once. Rows long enough for several pieces to cut them are scored
+  // once, beforehand.
+  const bool score_in_pieces = row_out <= PNG_PIECE / 8;
+  std::vector<std::uint8_t> types;
+  if (!score_in_pieces) types = choose_filters(pixels, stride, height, zeros.data());
+  // Each piece is filtered by the task that compresses it, into a buffer the thread keeps:
+  // the filtered image never exists whole, and the bytes are still in cache when deflated.
+  const std::size_t size = row_out * height;
+  const std::size_t n = std::max<std::size_t>(1, (size + PNG_PIECE - 1) / PNG_PIECE);
+  const std::vector<DeflatedPiece> pieces = parallel_map<DeflatedPiece>(n, [&](std::size_t k) {
+    const std::size_t from = k * PNG_PIECE, to = std::min(size, from + PNG_PIECE);
+    // Rows [r0, r1) reach into the piece (none for an image without rows).
+    const std::size_t r0 = from / row_out, r1 = to > from ? (to - 1) / row_out + 1 : r0;
+    const std::uint8_t* row_types = types.data();
+    std::size_t first_row = 0;
+    if (score_in_pieces) {
+      thread_local std::vector<std::uint8_t> local;
+      local.resize(r1 - r0);
+      for (std::size_t r = r0; r < r1; ++r) {
+        const std::uint8_t* above = r == 0 ? zeros.data() : pixels + (r - 1) * stride;
+        local[r - r0] = choose_filter(pixels + r * stride, above, stride);
+      }
+      row_types = local.data();
+      first_row = r0;
+    }
+    std::uint8_t* buffer = piece_buffer(to - from);
+    filtered_range(pixels, stride, row_types, first_row, zeros.data(), from, to, buffer);
+    DeflatedPiece piece;
+    piece.length = to - from;
+    piece.adler = adler32_update(1, buffer, piece.length);
+    deflate_piece(buffer, piece.length, k + 1 == n ? PieceEnd::Final : PieceEnd::Sync, piece.data);
+    return piece;
+  });
+  return join_zlib(pieces);
 }
 
 std::vector<std::uint8_t> encode_png(const std::uint8_t* rgba, std::size_t rgba_len,

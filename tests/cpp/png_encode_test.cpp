@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -12,6 +14,7 @@
 
 #include "codec/png_encode.h"
 #include "core/errors.h"
+#include "core/pool.h"
 
 namespace corvane::codec {
 namespace {
@@ -158,6 +161,110 @@ TEST(png_encode_test, filter_choice_matches_full_scoring) {
     const auto f = inflate_all(frame_zlib(px.data(), stride, height), height * (stride + 1));
     EXPECT_EQ(f, reference_filtered(px, stride, height)) << width;
   }
+}
+
+// An image and how its pixels are made.
+struct ImageCase {
+  std::string name;
+  std::uint32_t width, height;
+  std::function<std::uint8_t(std::size_t x, std::size_t y, std::size_t channel)> pixel;
+};
+
+std::vector<std::uint8_t> pixels_of(const ImageCase& c) {
+  std::vector<std::uint8_t> px(std::size_t{c.width} * c.height * 4);
+  for (std::size_t y = 0; y < c.height; ++y) {
+    for (std::size_t x = 0; x < c.width; ++x) {
+      for (std::size_t k = 0; k < 4; ++k) px[(y * c.width + x) * 4 + k] = c.pixel(x, y, k);
+    }
+  }
+  return px;
+}
+
+// Noise that is a pure function of its position, so a case can be built in any order.
+std::uint8_t hashed(std::size_t x, std::size_t y, std::size_t k) {
+  std::uint64_t v = (x * 0x9E3779B97F4A7C15ull) ^ (y * 0xC2B2AE3D27D4EB4Full) ^ (k << 7);
+  v ^= v >> 29;
+  v *= 0xBF58476D1CE4E5B9ull;
+  return static_cast<std::uint8_t>(v >> 40);
+}
+
+std::vector<ImageCase> image_cases() {
+  return {
+      {"blank page", 1280, 96, [](auto, auto, auto) { return std::uint8_t{255}; }},
+      {"all zero", 300, 200, [](auto, auto, auto) { return std::uint8_t{0}; }},
+      {"uniform colour", 333, 100,
+       [](auto, auto, std::size_t k) { return std::uint8_t(10 * k + 10 + (k == 3) * 205); }},
+      {"horizontal gradient", 700, 60,
+       [](std::size_t x, auto, std::size_t k) {
+         return std::uint8_t(k == 3 ? 255 : x * (k + 1) / 3);
+       }},
+      {"vertical gradient", 90, 600,
+       [](auto, std::size_t y, std::size_t k) { return std::uint8_t(k == 3 ? 255 : y / 2 + k); }},
+      {"noise", 256, 256, hashed},
+      // Filtered size 513 × 511 = 262143: one byte short of two pieces.
+      {"one byte under a piece", 128, 511,
+       [](std::size_t x, std::size_t y, std::size_t k) {
+         return y % 50 < 3 ? hashed(x, y, k) : std::uint8_t{255};
+       }},
+      // Filtered size 5 × 52429 = 262145: the second piece is the last byte.
+      {"one byte over a piece", 1, 52429,
+       [](std::size_t, std::size_t y, std::size_t k) {
+         return std::uint8_t(y > 52400 ? hashed(0, y, k) : 255);
+       }},
+      {"no rows", 3, 0, hashed},
+      {"one pixel", 1, 1, [](auto, auto, std::size_t k) { return std::uint8_t(k * 60 + 1); }},
+      // Pieces start and end in the middle of the row.
+      {"one very wide row", 200000, 1,
+       [](std::size_t x, auto, std::size_t k) {
+         return (x / 5000) % 2 ? hashed(x, 0, k) : std::uint8_t{255};
+       }},
+      // A band of one colour over the border between the first two pieces (row 65.5), in noise.
+      {"run across a piece border", 1000, 200,
+       [](std::size_t x, std::size_t y, std::size_t k) {
+         if (y >= 60 && y < 72) return std::uint8_t(k == 0 || k == 3 ? 255 : 0);
+         return y % 2 ? hashed(x, y, k) : std::uint8_t{255};
+       }},
+  };
+}
+
+TEST(png_encode_test, images_inflate_to_their_filtered_rows) {
+  for (const ImageCase& c : image_cases()) {
+    const std::vector<std::uint8_t> px = pixels_of(c);
+    const std::size_t stride = std::size_t{c.width} * 4;
+    const auto z = frame_zlib(px.data(), stride, c.height);
+    // uncompress checks the blocks, the markers between pieces and the joined Adler-32.
+    const auto f = inflate_all(z, c.height * (stride + 1));
+    EXPECT_TRUE(f == reference_filtered(px, stride, c.height)) << c.name;
+  }
+}
+
+// Pieces are compressed on whichever thread takes them, with that thread's buffers: one thread
+// or several, and several callers at once, give the same bytes.
+TEST(png_encode_test, same_stream_on_any_thread_count_and_from_concurrent_callers) {
+  const std::vector<ImageCase> cases = image_cases();
+  std::vector<std::vector<std::uint8_t>> pixels, serial;
+  set_pool_thread_limit(1);
+  for (const ImageCase& c : cases) {
+    pixels.push_back(pixels_of(c));
+    serial.push_back(frame_zlib(pixels.back().data(), std::size_t{c.width} * 4, c.height));
+  }
+  set_pool_thread_limit(0);
+  std::vector<int> mismatches(4, 0);
+  std::vector<std::thread> callers;
+  for (int t = 0; t < 4; ++t) {
+    callers.emplace_back([&, t] {
+      for (int round = 0; round < 3; ++round) {
+        for (std::size_t k = 0; k < cases.size(); ++k) {
+          const std::size_t i = (k + t) % cases.size();
+          const auto z =
+              frame_zlib(pixels[i].data(), std::size_t{cases[i].width} * 4, cases[i].height);
+          mismatches[t] += z != serial[i];
+        }
+      }
+    });
+  }
+  for (auto& c : callers) c.join();
+  for (int t = 0; t < 4; ++t) EXPECT_EQ(mismatches[t], 0) << "caller " << t;
 }
 
 std::vector<std::string> chunk_types(const std::vector<std::uint8_t>& file) {

@@ -1,7 +1,9 @@
 """The PNG bytes of to_png: page size, chunk layout, the piecewise zlib stream and row filters."""
 import io
 import math
+import shutil
 import struct
+import subprocess
 import zlib
 
 import numpy as np
@@ -155,3 +157,26 @@ def test_row_filters_match_a_naive_reference():
     got = filter_types(png, px.shape[1], px.shape[0])
     assert got == reference_filter_types(px)
     assert len(set(got)) >= 3
+
+
+def pngcheck_ok(png, tmp_path):
+    path = tmp_path / "page.png"
+    path.write_bytes(png)
+    out = subprocess.run(["pngcheck", "-v", str(path)], capture_output=True, text=True)
+    return out.returncode == 0, out.stdout
+
+
+@pytest.mark.skipif(shutil.which("pngcheck") is None, reason="pngcheck is not installed")
+@pytest.mark.parametrize("scene, dpi, transparent, value", [
+    (lambda: core.Scene(460.8, 345.6), 200.0, False, 255),  # a blank page: runs only
+    (lambda: core.Scene(460.8, 345.6), 200.0, True, 0),     # all-zero rows
+    (lambda: core.Scene(0, 0), 72.0, False, 255),           # one pixel
+    (lambda: noisy_scene(1008, 65), 72.0, False, None),     # two pieces
+    (lambda: noisy_scene(300, 1000, seed=3), 72.0, True, None),
+])
+def test_files_pass_pngcheck(scene, dpi, transparent, value, tmp_path):
+    png = scene().to_png(dpi=dpi, transparent=transparent)
+    ok, report = pngcheck_ok(png, tmp_path)
+    assert ok, report
+    if value is not None:
+        assert (pixels(png) == value).all()
