@@ -23,6 +23,8 @@ PACKAGES=(
   fontconfig
   # make lint
   clang-format
+  # Reader that checks PNG files.
+  pngcheck
   # Readers that check PDF files.
   poppler-utils
   mupdf-tools
