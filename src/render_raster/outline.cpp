@@ -49,6 +49,9 @@ constexpr double COORD_LIMIT = 4194304.0;
 constexpr double MAX_DASH_PIECES = 1e7;
 // The rasterizer's dasher keeps this many entries (dash and gap lengths) and ignores the rest.
 constexpr std::size_t DASH_ENTRIES_KEPT = 32;
+// Round joins and caps of strokes drawn on sub-pixel cells are flattened this much more finely:
+// the coarser arcs that suit whole pixels leave small round pieces visibly too light there.
+constexpr double FINE_ARC_SCALE = 2.0;
 
 // ----------------------------------------------------------------------------
 // Path source
@@ -210,11 +213,13 @@ bool usable_dash(const Path& path, const std::vector<float>& dash) {
 
 template <class Source>
 std::optional<Outline> stroke_transformed(Source& source, const StrokeStyle& style,
-                                          const AffineMatrix& transform) {
+                                          const AffineMatrix& transform, bool fine) {
   agg::conv_stroke<Source> stroke(source);
   stroke.width(static_cast<float>(style.width));
   stroke.miter_limit(4.0);
-  stroke.approximation_scale(round_arc_scale(approximation_scale(transform), style.width));
+  // On sub-pixel cells, round joins and caps are drawn finely enough to show their shape.
+  const double scale = approximation_scale(transform) * (fine ? FINE_ARC_SCALE : 1);
+  stroke.approximation_scale(round_arc_scale(scale, style.width));
   switch (style.cap) {
     case CapStyle::Round:
       stroke.line_cap(agg::round_cap);
@@ -240,7 +245,9 @@ std::optional<Outline> stroke_transformed(Source& source, const StrokeStyle& sty
   }
   agg::trans_affine mtx = to_agg(transform);
   agg::conv_transform<agg::conv_stroke<Source>> device(stroke, mtx);
-  return collect(device);
+  std::optional<Outline> o = collect(device);
+  if (o && fine) mark_fine(*o);
+  return o;
 }
 
 // ----------------------------------------------------------------------------
@@ -370,6 +377,12 @@ void sweep(Painter& p, const Canvas& canvas, const Outline& o, WindingRule rule,
   const int r0 = canvas.row0;
   const int r1 = static_cast<int>(std::min<double>(canvas.row0 + canvas.rows, COORD_LIMIT));
   if (o.starts.size() < 2 || r0 >= r1 || o.y_hi < r0 || o.y_lo > r1) return;
+  if (o.fine && rule == WindingRule::NonZero && canvas.width <= FINE_MAX_WIDTH) {
+    fine_sweep(canvas, o, [&](int y, int x, int len, const std::uint8_t* covers, bool solid) {
+      span(y, x, len, covers, solid);
+    });
+    return;
+  }
   auto& ras = p.ras;
   ras.reset();
   ras.filling_rule(rule == WindingRule::EvenOdd ? agg::fill_even_odd : agg::fill_non_zero);
@@ -451,23 +464,40 @@ std::optional<Outline> fill_beyond_reach(const Path& path, agg::trans_affine& mt
 // Dashes (when the pattern is usable) and strokes the flattened path `flat`.
 template <class Curves>
 std::optional<Outline> dash_and_stroke(Curves& flat, const Path& path, const StrokeStyle& style,
-                                       const AffineMatrix& transform, double piece) {
+                                       const AffineMatrix& transform, double piece, bool fine) {
   if (style.dash && usable_dash(path, *style.dash)) {
     agg::conv_dash<Curves> dashed(flat);
     const std::vector<float> d = dashes_with_zero_pieces(*style.dash, piece);
     for (std::size_t i = 0; i + 1 < d.size(); i += 2) dashed.add_dash(d[i], d[i + 1]);
     dashed.dash_start(0.0);
-    return stroke_transformed(dashed, style, transform);
+    return stroke_transformed(dashed, style, transform, fine);
   }
-  return stroke_transformed(flat, style, transform);
+  return stroke_transformed(flat, style, transform, fine);
 }
 
 std::optional<Outline> stroke_beyond_reach(const Path& path, const StrokeStyle& style,
-                                           const AffineMatrix& transform, double margin) {
+                                           const AffineMatrix& transform, double margin,
+                                           bool fine) {
   agg::path_storage near = reachable_path(path, to_agg(transform), COORD_LIMIT, margin);
   agg::conv_curve<agg::path_storage> flat(near);
   flat.approximation_scale(approximation_scale(transform));
-  return dash_and_stroke(flat, path, style, transform, zero_piece_length(style));
+  return dash_and_stroke(flat, path, style, transform, zero_piece_length(style), fine);
+}
+
+std::optional<Outline> stroke_path(const Path& path, const StrokeStyle& style,
+                                   const AffineMatrix& transform, bool fine) {
+  const double margin = stroke_reach(style, transform);
+  if (!within_reach(path, to_agg(transform), COORD_LIMIT, margin)) {
+    return stroke_beyond_reach(path, style, transform, margin, fine);
+  }
+  // Zero-length dashes and subpaths become pieces this short, so their caps are drawn.
+  PathSource plain(path);
+  const double piece = zero_piece_length(style);
+  using Source = ZeroLengthAsShort<PathSource>;
+  Source source(plain, piece > 0 ? zero_length_subpaths(plain) : std::vector<bool>(), piece);
+  agg::conv_curve<Source> flat(source);
+  flat.approximation_scale(approximation_scale(transform));
+  return dash_and_stroke(flat, path, style, transform, piece, fine);
 }
 
 }  // namespace
@@ -486,18 +516,16 @@ std::optional<Outline> fill_outline(const Path& path, const AffineMatrix& transf
 std::optional<Outline> stroke_outline(const Path& path, const StrokeStyle& style,
                                       const AffineMatrix& transform) {
   if (!convertible(path)) return std::nullopt;
-  const double margin = stroke_reach(style, transform);
-  if (!within_reach(path, to_agg(transform), COORD_LIMIT, margin)) {
-    return stroke_beyond_reach(path, style, transform, margin);
+  const Overlap overlap = stroke_overlap(path, style, transform);
+  // A line drawn back over itself with round caps and joins covers the same ground without its
+  // repeated segments, whose edges would lie exactly on the first ones.
+  if (overlap == Overlap::Retraces && style.cap == CapStyle::Round &&
+      style.join == JoinStyle::Round && !style.dash) {
+    if (const std::optional<Path> once = without_repeated_segments(path)) {
+      return stroke_path(*once, style, transform, true);
+    }
   }
-  // Zero-length dashes and subpaths become pieces this short, so their caps are drawn.
-  PathSource plain(path);
-  const double piece = zero_piece_length(style);
-  using Source = ZeroLengthAsShort<PathSource>;
-  Source source(plain, piece > 0 ? zero_length_subpaths(plain) : std::vector<bool>(), piece);
-  agg::conv_curve<Source> flat(source);
-  flat.approximation_scale(approximation_scale(transform));
-  return dash_and_stroke(flat, path, style, transform, piece);
+  return stroke_path(path, style, transform, overlap != Overlap::None);
 }
 
 void paint(Painter& painter, const Canvas& canvas, const Outline& outline, WindingRule rule,
