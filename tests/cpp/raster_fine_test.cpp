@@ -4,6 +4,7 @@
 #include <cmath>
 #include <random>
 
+#include "core/pool.h"
 #include "raster_p.h"
 #include "raster_test_util.h"
 #include "render_raster/raster.h"
@@ -101,4 +102,21 @@ TEST(raster_fine_test, banded_and_single_band_pixels_match) {
     EXPECT_EQ(single, pixels(scene, c.scale, raster::Banding::Bands, c.transparent))
         << c.w << " x " << c.h << " at " << c.scale;
   }
+}
+
+TEST(raster_fine_test, long_lines_stroked_in_pieces_agree_across_bands_and_threads) {
+  std::mt19937 rng(11);
+  Scene scene;
+  scene.width = 400;
+  scene.height = 300;
+  PathNode line = zigzag(rng, -5, 405, 150, 40, 40000, 1.0);
+  line.stroke->cap = CapStyle::Round;
+  line.stroke->join = JoinStyle::Round;
+  scene.nodes.emplace_back(line);
+  const auto single = pixels(scene, 1.5, raster::Banding::Single);
+  EXPECT_EQ(single, pixels(scene, 1.5, raster::Banding::Bands));
+  set_pool_thread_limit(1);
+  const auto one = pixels(scene, 1.5, raster::Banding::Bands);
+  set_pool_thread_limit(0);
+  EXPECT_EQ(single, one);
 }

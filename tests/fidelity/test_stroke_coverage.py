@@ -83,6 +83,8 @@ def retraced(turns):
 CASES = {
     "noisy line of the line fast path": (fast_path_line(), 330, 220, 1.0),
     "noisy line across the page borders": (noisy_line(-20, 220, 30, 6, 900), 200, 60, 1.0),
+    # Long enough to be stroked in pieces on several threads.
+    "long noisy line": (noisy_line(5, 195, 30, 1.5, 20_000), 200, 60, 1.0),
     "tall narrow vees": (vees(10, 0.1), 200, 40, 1.0),
     "short narrow vees": (vees(5, 0.05), 200, 40, 1.0),
     "vees lying on their side": (vees(10, 0.1, across=True), 40, 200, 1.0),
