@@ -9,7 +9,6 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <unordered_set>
 #include <vector>
 
@@ -109,7 +108,10 @@ bool retraces_often(const std::vector<Run>& runs, double width) {
       y0 = std::min(y0, p.y);
       x1 = std::max(x1, p.x);
       y1 = std::max(y1, p.y);
-      if (i > 0) length += std::hypot(p.x - run.points[i - 1].x, p.y - run.points[i - 1].y);
+      if (i > 0) {
+        const double dx = p.x - run.points[i - 1].x, dy = p.y - run.points[i - 1].y;
+        length += std::sqrt(dx * dx + dy * dy);
+      }
     }
   }
   const double extent = std::max(x1 - x0, y1 - y0);
@@ -118,33 +120,43 @@ bool retraces_often(const std::vector<Run>& runs, double width) {
       std::max({width, 1.0, extent / GRID_CELLS_ACROSS, 2.0 * length / MAX_SAMPLES});
   const auto cols = static_cast<std::size_t>((x1 - x0) / cell) + 1;
   const auto rows = static_cast<std::size_t>((y1 - y0) / cell) + 1;
+  // Reused across calls on a thread; a cell stamped by an earlier call counts as unvisited.
   struct Visit {
-    float along = -std::numeric_limits<float>::infinity();
-    float dx = 0, dy = 0;
+    float along = 0, dx = 0, dy = 0;
+    std::uint32_t stamp = 0;
   };
-  std::vector<Visit> grid(cols * rows);
+  thread_local std::vector<Visit> grid;
+  thread_local std::uint32_t stamp = 0;
+  if (++stamp == 0) {
+    grid.clear();
+    stamp = 1;
+  }
+  if (grid.size() < cols * rows) grid.resize(cols * rows);
   const double gap = RETRACE_GAP_CELLS * cell;
+  const double per_cell = 1.0 / cell;
   double along = 0, samples = 0, retraced = 0;
   for (const Run& run : runs) {
     const std::size_t n = run.points.size();
     const std::size_t segments = run.closed ? n : n - 1;
     for (std::size_t i = 0; i < segments; ++i) {
       const Point a = run.points[i], b = run.points[(i + 1) % n];
-      const double len = std::hypot(b.x - a.x, b.y - a.y);
+      const double len = std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y));
       const double dx = (b.x - a.x) / len, dy = (b.y - a.y) / len;
-      const auto steps = static_cast<std::size_t>(std::ceil(len / (0.5 * cell)));
+      const auto steps = static_cast<std::size_t>(std::ceil(2.0 * len * per_cell));
+      const double step = 1.0 / static_cast<double>(steps);
       for (std::size_t k = 0; k < steps; ++k) {
-        const double t = static_cast<double>(k) / static_cast<double>(steps);
+        const double t = static_cast<double>(k) * step;
         const double x = a.x + (b.x - a.x) * t, y = a.y + (b.y - a.y) * t;
-        const auto c = std::min(static_cast<std::size_t>((x - x0) / cell), cols - 1);
-        const auto r = std::min(static_cast<std::size_t>((y - y0) / cell), rows - 1);
+        const auto c = std::min(static_cast<std::size_t>((x - x0) * per_cell), cols - 1);
+        const auto r = std::min(static_cast<std::size_t>((y - y0) * per_cell), rows - 1);
         Visit& v = grid[r * cols + c];
         const double here = along + len * t;
         samples += 1;
-        if (here - v.along > gap && std::fabs(dx * v.dx + dy * v.dy) > RETRACE_MIN_COS) {
+        if (v.stamp == stamp && here - v.along > gap &&
+            std::fabs(dx * v.dx + dy * v.dy) > RETRACE_MIN_COS) {
           retraced += 1;
         }
-        v = {static_cast<float>(here), static_cast<float>(dx), static_cast<float>(dy)};
+        v = {static_cast<float>(here), static_cast<float>(dx), static_cast<float>(dy), stamp};
       }
       along += len;
     }
