@@ -325,6 +325,9 @@ void fine_sweep(const Canvas& canvas, const Outline& o, const SpanSink& span) {
       const double slope = (bx - ax) / (by - ay);
       const double x_top = top == ay ? ax : top == by ? bx : ax + (top - ay) * slope;
       const double x_bottom = bottom == ay ? ax : bottom == by ? bx : ax + (bottom - ay) * slope;
+      // Only an edge spanning nearly the whole range of doubles overflows here; it is far off
+      // the page, and dropped rather than cut at a point that is not a number.
+      if (!std::isfinite(x_top) || !std::isfinite(x_bottom)) return;
       double x1 = x_top, y1 = top, x2 = x_bottom, y2 = bottom;
       if (!down) {
         std::swap(x1, x2);

@@ -120,3 +120,31 @@ TEST(raster_fine_test, long_lines_stroked_in_pieces_agree_across_bands_and_threa
   set_pool_thread_limit(0);
   EXPECT_EQ(single, one);
 }
+
+TEST(raster_fine_test, huge_coordinates_in_dense_strokes_are_safe) {
+  std::mt19937 rng(3);
+  Scene scene;
+  scene.width = 200;
+  scene.height = 150;
+  PathNode node = zigzag(rng, 0, 200, 75, 30, 300, 1.0);
+  // Two spikes far beyond the page, where fixed-point cells would overflow unclipped.
+  const std::vector<Point>& pts = node.path.points();
+  Path spiky;
+  for (std::size_t i = 0; i < pts.size(); ++i) {
+    Point p = pts[i];
+    if (i == 100) p = {1e15, -1e15};
+    if (i == 200) p = {-1e15, 1e15};
+    if (i == 0) {
+      spiky.move_to(p);
+    } else {
+      spiky.line_to(p);
+    }
+  }
+  node.path = spiky;
+  const auto outline = raster::stroke_outline(node.path, *node.stroke, AffineMatrix{});
+  ASSERT_TRUE(outline);
+  EXPECT_TRUE(outline->fine);
+  scene.nodes.emplace_back(node);
+  const auto single = pixels(scene, 1.0, raster::Banding::Single);
+  EXPECT_EQ(single, pixels(scene, 1.0, raster::Banding::Bands));
+}
