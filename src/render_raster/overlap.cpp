@@ -22,9 +22,9 @@ namespace {
 // noisy lines fold at nearly every corner, a random walk of long steps at a few.
 constexpr std::size_t FOLD_SHARE = 4;
 // ... or when at least this share of its centre line runs alongside an earlier part of it: a
-// line drawn back over itself comes to about a quarter, a random walk of long steps to less
-// than a tenth, a smooth curve to none.
-constexpr double RETRACED_SHARE = 0.2;
+// line drawn back over itself comes to nearly a half, a random walk of long steps to about a
+// tenth, a smooth curve to none.
+constexpr double RETRACED_SHARE = 0.3;
 // Alongside means within one grid cell (a stroke width), at least this many cells further
 // along the line, and at most about 37 degrees from parallel either way.
 constexpr double RETRACE_GAP_CELLS = 3.0;
@@ -97,7 +97,7 @@ bool folds_often(const std::vector<Run>& runs, double half_width) {
 }
 
 // Whether RETRACED_SHARE of the centre line or more runs alongside earlier parts of it. The line
-// is sampled every half cell of a grid about a stroke width fine; each cell remembers where
+// is sampled every cell of a grid about a stroke width fine; each cell remembers where
 // along the line, and in which direction, it was last visited.
 bool retraces_often(const std::vector<Run>& runs, double width) {
   double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL, length = 0;
@@ -116,8 +116,7 @@ bool retraces_often(const std::vector<Run>& runs, double width) {
   }
   const double extent = std::max(x1 - x0, y1 - y0);
   if (!std::isfinite(extent) || !std::isfinite(length) || length <= 0) return false;
-  const double cell =
-      std::max({width, 1.0, extent / GRID_CELLS_ACROSS, 2.0 * length / MAX_SAMPLES});
+  const double cell = std::max({width, 1.0, extent / GRID_CELLS_ACROSS, length / MAX_SAMPLES});
   const auto cols = static_cast<std::size_t>((x1 - x0) / cell) + 1;
   const auto rows = static_cast<std::size_t>((y1 - y0) / cell) + 1;
   // Reused across calls on a thread; a cell stamped by an earlier call counts as unvisited.
@@ -142,7 +141,7 @@ bool retraces_often(const std::vector<Run>& runs, double width) {
       const Point a = run.points[i], b = run.points[(i + 1) % n];
       const double len = std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y));
       const double dx = (b.x - a.x) / len, dy = (b.y - a.y) / len;
-      const auto steps = static_cast<std::size_t>(std::ceil(2.0 * len * per_cell));
+      const auto steps = static_cast<std::size_t>(std::ceil(len * per_cell));
       const double step = 1.0 / static_cast<double>(steps);
       for (std::size_t k = 0; k < steps; ++k) {
         const double t = static_cast<double>(k) * step;
