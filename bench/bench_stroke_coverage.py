@@ -1,7 +1,7 @@
 """Ink of PNG strokes against the exact geometry: the union of round-capped segments,
-supersampled. Dense lines that retrace themselves come out heavier in PNG, because the
-rasterizer sums the coverage of overlapping pieces of one outline within a pixel; drawn at four
-times the scale and averaged, the same outlines stay within about 1%."""
+supersampled. Summing the coverage of overlapping pieces of one outline within a pixel would
+draw dense lines that fold or run back over themselves too heavy; the second column draws the
+same outlines at four times the scale and averages them, for comparison."""
 import io
 import math
 import pathlib
@@ -79,3 +79,9 @@ if __name__ == "__main__":
         vs = [[(10 + 9 * i, 15), (10 + half + 9 * i, 15 + height), (10 + 2 * half + 9 * i, 15)]
               for i in range(20)]
         compare(f"twenty V shapes {height} pt tall, {2 * half} pt wide", vs, 200, 40)
+    across = [[(y, x) for x, y in v] for v in
+              [[(10 + 9 * i, 15), (10.1 + 9 * i, 25), (10.2 + 9 * i, 15)] for i in range(20)]]
+    compare("twenty V shapes 10 pt long lying on their side", across, 40, 200)
+    forward = [(10 + 4 * i, 10 + 12 * (i % 2)) for i in range(40)]
+    compare("zigzag drawn forward and back over itself", [forward + forward[-2::-1]], 180, 40,
+            width=0.7)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/pixel.h"
+#include "core/pool.h"
 #include "raster_p.h"
 
 // ----------------------------------------------------------------------------
@@ -47,8 +48,14 @@ constexpr double COORD_LIMIT = 4194304.0;
 // Dash patterns that would cut a path into more pieces than this are drawn solid rather than
 // exhausting memory.
 constexpr double MAX_DASH_PIECES = 1e7;
+// Lines of twice this many commands or more, with round caps and joins, are stroked in pieces
+// of this many commands in parallel.
+constexpr std::size_t STROKE_PIECE_COMMANDS = 8192;
 // The rasterizer's dasher keeps this many entries (dash and gap lengths) and ignores the rest.
 constexpr std::size_t DASH_ENTRIES_KEPT = 32;
+// Round joins and caps of strokes drawn on sub-pixel cells are flattened this much more finely:
+// the coarser arcs that suit whole pixels leave small round pieces visibly too light there.
+constexpr double FINE_ARC_SCALE = 2.0;
 
 // ----------------------------------------------------------------------------
 // Path source
@@ -145,28 +152,10 @@ void finish_polygon(Outline& o) {
   }
 }
 
-// Collects the polygons of a vertex source; nothing when a vertex is not finite.
-template <class Source>
-std::optional<Outline> collect(Source& source) {
-  Outline o;
-  bool open = false;
-  double x = 0, y = 0;
-  source.rewind(0);
-  for (unsigned cmd; !agg::is_stop(cmd = source.vertex(&x, &y));) {
-    if (!agg::is_vertex(cmd)) continue;  // end_poly: polygons close implicitly
-    if (!std::isfinite(x) || !std::isfinite(y)) return std::nullopt;
-    if (agg::is_move_to(cmd) || !open) {
-      if (open) finish_polygon(o);
-      o.starts.push_back(static_cast<std::uint32_t>(o.xy.size() / 2));
-      open = true;
-    }
-    o.xy.push_back(x);
-    o.xy.push_back(y);
-  }
-  if (open) finish_polygon(o);
-  const std::uint32_t n = static_cast<std::uint32_t>(o.xy.size() / 2);
-  o.starts.push_back(n);
-  // Row range of every chunk of edges; edge k joins vertex k to the next one of its polygon.
+// The row range of every chunk of edges of `o`, and of all of them.
+void index_chunks(Outline& o) {
+  const std::uint32_t n = o.starts.back();
+  // Edge k joins vertex k to the next one of its polygon.
   const std::size_t chunks = (n + OUTLINE_CHUNK - 1) / OUTLINE_CHUNK;
   o.chunk_lo.assign(chunks, HUGE_VAL);
   o.chunk_hi.assign(chunks, -HUGE_VAL);
@@ -186,6 +175,29 @@ std::optional<Outline> collect(Source& source) {
     o.y_lo = std::min(o.y_lo, o.chunk_lo[c]);
     o.y_hi = std::max(o.y_hi, o.chunk_hi[c]);
   }
+}
+
+// Collects the polygons of a vertex source; nothing when a vertex is not finite.
+template <class Source>
+std::optional<Outline> collect(Source& source) {
+  Outline o;
+  bool open = false;
+  double x = 0, y = 0;
+  source.rewind(0);
+  for (unsigned cmd; !agg::is_stop(cmd = source.vertex(&x, &y));) {
+    if (!agg::is_vertex(cmd)) continue;  // end_poly: polygons close implicitly
+    if (!std::isfinite(x) || !std::isfinite(y)) return std::nullopt;
+    if (agg::is_move_to(cmd) || !open) {
+      if (open) finish_polygon(o);
+      o.starts.push_back(static_cast<std::uint32_t>(o.xy.size() / 2));
+      open = true;
+    }
+    o.xy.push_back(x);
+    o.xy.push_back(y);
+  }
+  if (open) finish_polygon(o);
+  o.starts.push_back(static_cast<std::uint32_t>(o.xy.size() / 2));
+  index_chunks(o);
   return o;
 }
 
@@ -210,11 +222,13 @@ bool usable_dash(const Path& path, const std::vector<float>& dash) {
 
 template <class Source>
 std::optional<Outline> stroke_transformed(Source& source, const StrokeStyle& style,
-                                          const AffineMatrix& transform) {
+                                          const AffineMatrix& transform, bool fine) {
   agg::conv_stroke<Source> stroke(source);
   stroke.width(static_cast<float>(style.width));
   stroke.miter_limit(4.0);
-  stroke.approximation_scale(round_arc_scale(approximation_scale(transform), style.width));
+  // On sub-pixel cells, round joins and caps are drawn finely enough to show their shape.
+  const double scale = approximation_scale(transform) * (fine ? FINE_ARC_SCALE : 1);
+  stroke.approximation_scale(round_arc_scale(scale, style.width));
   switch (style.cap) {
     case CapStyle::Round:
       stroke.line_cap(agg::round_cap);
@@ -240,7 +254,9 @@ std::optional<Outline> stroke_transformed(Source& source, const StrokeStyle& sty
   }
   agg::trans_affine mtx = to_agg(transform);
   agg::conv_transform<agg::conv_stroke<Source>> device(stroke, mtx);
-  return collect(device);
+  std::optional<Outline> o = collect(device);
+  if (o && fine) mark_fine(*o);
+  return o;
 }
 
 // ----------------------------------------------------------------------------
@@ -370,6 +386,12 @@ void sweep(Painter& p, const Canvas& canvas, const Outline& o, WindingRule rule,
   const int r0 = canvas.row0;
   const int r1 = static_cast<int>(std::min<double>(canvas.row0 + canvas.rows, COORD_LIMIT));
   if (o.starts.size() < 2 || r0 >= r1 || o.y_hi < r0 || o.y_lo > r1) return;
+  if (o.fine && rule == WindingRule::NonZero && canvas.width <= FINE_MAX_WIDTH) {
+    fine_sweep(canvas, o, [&](int y, int x, int len, const std::uint8_t* covers, bool solid) {
+      span(y, x, len, covers, solid);
+    });
+    return;
+  }
   auto& ras = p.ras;
   ras.reset();
   ras.filling_rule(rule == WindingRule::EvenOdd ? agg::fill_even_odd : agg::fill_non_zero);
@@ -451,23 +473,106 @@ std::optional<Outline> fill_beyond_reach(const Path& path, agg::trans_affine& mt
 // Dashes (when the pattern is usable) and strokes the flattened path `flat`.
 template <class Curves>
 std::optional<Outline> dash_and_stroke(Curves& flat, const Path& path, const StrokeStyle& style,
-                                       const AffineMatrix& transform, double piece) {
+                                       const AffineMatrix& transform, double piece, bool fine) {
   if (style.dash && usable_dash(path, *style.dash)) {
     agg::conv_dash<Curves> dashed(flat);
     const std::vector<float> d = dashes_with_zero_pieces(*style.dash, piece);
     for (std::size_t i = 0; i + 1 < d.size(); i += 2) dashed.add_dash(d[i], d[i + 1]);
     dashed.dash_start(0.0);
-    return stroke_transformed(dashed, style, transform);
+    return stroke_transformed(dashed, style, transform, fine);
   }
-  return stroke_transformed(flat, style, transform);
+  return stroke_transformed(flat, style, transform, fine);
 }
 
 std::optional<Outline> stroke_beyond_reach(const Path& path, const StrokeStyle& style,
-                                           const AffineMatrix& transform, double margin) {
+                                           const AffineMatrix& transform, double margin,
+                                           bool fine) {
   agg::path_storage near = reachable_path(path, to_agg(transform), COORD_LIMIT, margin);
   agg::conv_curve<agg::path_storage> flat(near);
   flat.approximation_scale(approximation_scale(transform));
-  return dash_and_stroke(flat, path, style, transform, zero_piece_length(style));
+  return dash_and_stroke(flat, path, style, transform, zero_piece_length(style), fine);
+}
+
+std::optional<Outline> stroke_path(const Path& path, const StrokeStyle& style,
+                                   const AffineMatrix& transform, bool fine) {
+  const double margin = stroke_reach(style, transform);
+  if (!within_reach(path, to_agg(transform), COORD_LIMIT, margin)) {
+    return stroke_beyond_reach(path, style, transform, margin, fine);
+  }
+  // Zero-length dashes and subpaths become pieces this short, so their caps are drawn.
+  PathSource plain(path);
+  const double piece = zero_piece_length(style);
+  using Source = ZeroLengthAsShort<PathSource>;
+  Source source(plain, piece > 0 ? zero_length_subpaths(plain) : std::vector<bool>(), piece);
+  agg::conv_curve<Source> flat(source);
+  flat.approximation_scale(approximation_scale(transform));
+  return dash_and_stroke(flat, path, style, transform, piece, fine);
+}
+
+// ----------------------------------------------------------------------------
+// Long lines in pieces
+// ----------------------------------------------------------------------------
+
+// `path` cut after every STROKE_PIECE_COMMANDS commands, each piece after the first starting
+// where the last one ended; nothing when the path has a closed subpath (a piece could not close
+// it). The cuts depend on the path alone.
+std::optional<std::vector<Path>> cut_into_pieces(const Path& path) {
+  std::vector<Path> pieces;
+  Point pen{0, 0};
+  std::size_t in_piece = 0;
+  bool failed = false;
+  path.for_each([&](PathCommand cmd) {
+    if (cmd.verb == PathVerb::ClosePath) {
+      failed = true;
+      return;
+    }
+    if (pieces.empty() || in_piece == STROKE_PIECE_COMMANDS) {
+      pieces.emplace_back();
+      in_piece = 0;
+      if (cmd.verb != PathVerb::MoveTo) pieces.back().move_to(pen);
+    }
+    Path& piece = pieces.back();
+    const int n = PATH_VERB_POINTS[static_cast<int>(cmd.verb)];
+    switch (cmd.verb) {
+      case PathVerb::MoveTo:
+        piece.move_to(cmd.pts[0]);
+        break;
+      case PathVerb::LineTo:
+        piece.line_to(cmd.pts[0]);
+        break;
+      case PathVerb::QuadTo:
+        piece.quad_to(cmd.pts[0], cmd.pts[1]);
+        break;
+      default:
+        piece.cubic_to(cmd.pts[0], cmd.pts[1], cmd.pts[2]);
+        break;
+    }
+    pen = cmd.pts[n - 1];
+    ++in_piece;
+  });
+  if (failed) return std::nullopt;
+  return pieces;
+}
+
+// Strokes the pieces of a line with round caps and joins on the worker pool and joins their
+// outlines in order. The round caps where two pieces meet are the round join there, so the
+// pieces cover the ground of the whole line.
+std::optional<Outline> stroke_pieces(const std::vector<Path>& pieces, const StrokeStyle& style,
+                                     const AffineMatrix& transform, bool fine) {
+  std::vector<std::optional<Outline>> parts = parallel_map<std::optional<Outline>>(
+      pieces.size(), [&](std::size_t i) { return stroke_path(pieces[i], style, transform, fine); });
+  Outline o;
+  for (const std::optional<Outline>& part : parts) {
+    if (!part) return std::nullopt;  // a vertex that is not finite, as for the whole line
+    const auto offset = static_cast<std::uint32_t>(o.xy.size() / 2);
+    for (std::size_t i = 0; i + 1 < part->starts.size(); ++i)
+      o.starts.push_back(part->starts[i] + offset);
+    o.xy.insert(o.xy.end(), part->xy.begin(), part->xy.end());
+  }
+  o.starts.push_back(static_cast<std::uint32_t>(o.xy.size() / 2));
+  index_chunks(o);
+  if (fine) mark_fine(o);
+  return o;
 }
 
 }  // namespace
@@ -486,18 +591,20 @@ std::optional<Outline> fill_outline(const Path& path, const AffineMatrix& transf
 std::optional<Outline> stroke_outline(const Path& path, const StrokeStyle& style,
                                       const AffineMatrix& transform) {
   if (!convertible(path)) return std::nullopt;
-  const double margin = stroke_reach(style, transform);
-  if (!within_reach(path, to_agg(transform), COORD_LIMIT, margin)) {
-    return stroke_beyond_reach(path, style, transform, margin);
+  const Overlap overlap = stroke_overlap(path, style, transform);
+  const bool round = style.cap == CapStyle::Round && style.join == JoinStyle::Round && !style.dash;
+  // A line drawn back over itself with round caps and joins covers the same ground without its
+  // repeated segments, whose edges would lie exactly on the first ones.
+  std::optional<Path> once;
+  if (overlap == Overlap::Retraces && round) once = without_repeated_segments(path);
+  const Path& line = once ? *once : path;
+  const bool fine = overlap != Overlap::None;
+  if (round && line.size() >= 2 * STROKE_PIECE_COMMANDS) {
+    if (std::optional<std::vector<Path>> pieces = cut_into_pieces(line)) {
+      return stroke_pieces(*pieces, style, transform, fine);
+    }
   }
-  // Zero-length dashes and subpaths become pieces this short, so their caps are drawn.
-  PathSource plain(path);
-  const double piece = zero_piece_length(style);
-  using Source = ZeroLengthAsShort<PathSource>;
-  Source source(plain, piece > 0 ? zero_length_subpaths(plain) : std::vector<bool>(), piece);
-  agg::conv_curve<Source> flat(source);
-  flat.approximation_scale(approximation_scale(transform));
-  return dash_and_stroke(flat, path, style, transform, piece);
+  return stroke_path(line, style, transform, fine);
 }
 
 void paint(Painter& painter, const Canvas& canvas, const Outline& outline, WindingRule rule,

@@ -71,6 +71,9 @@ struct Outline {
   std::vector<double> chunk_hi;       ///< highest y of the same edges
   double y_lo = 0.0;
   double y_hi = 0.0;
+  /// Drawn on the grid of sub-pixel cells (`fine_sweep`): a stroke that overlaps itself.
+  bool fine = false;
+  std::vector<double> chunk_x;  ///< lowest x of the vertices [16c, 16c + 16), when `fine`
 };
 
 /// The device-space geometry of one node, computed once per render when bands share it.
@@ -126,6 +129,31 @@ void paint(Painter& painter, const Canvas& canvas, const Outline& outline, Windi
 /// Receives the covered runs of a rasterized outline: page row, first column, length, cover
 /// bytes, and whether the run is solid (one cover value, covers[0], for all its pixels).
 using SpanSink = std::function<void(int y, int x, int len, const std::uint8_t* covers, bool solid)>;
+/// Sub-pixel cells per pixel of `fine_sweep`, across and down.
+inline constexpr int FINE_X = 4;
+inline constexpr int FINE_Y = 4;
+/// The widest page `fine_sweep` draws; its per-thread row of cells grows with the width.
+inline constexpr std::uint32_t FINE_MAX_WIDTH = 1u << 16;
+/// How much a stroke overlaps itself.
+enum class Overlap {
+  None,      ///< little: summing coverage within whole pixels draws it right
+  Folds,     ///< its outline folds over itself at many corners
+  Retraces,  ///< long stretches of it run back over earlier parts
+};
+/// How much the stroke of `path` with `style` under `transform` overlaps itself; where it does,
+/// summing coverage within whole pixels would draw it visibly too heavy.
+Overlap stroke_overlap(const Path& path, const StrokeStyle& style, const AffineMatrix& transform);
+/// `path` without the straight segments that repeat an earlier one (either way round), the
+/// line going on from the end of each dropped one; nothing when none repeats or the path has a
+/// closed subpath. Stroked with round caps and joins it covers the same ground, and no part
+/// of it lies exactly on another, where no sub-pixel grid could tell the two apart.
+std::optional<Path> without_repeated_segments(const Path& path);
+/// Marks `outline` to be drawn by `fine_sweep`, with what that needs.
+void mark_fine(Outline& outline);
+/// Rasterizes `outline` in the canvas rows with the non-zero rule applied to each of the
+/// FINE_X × FINE_Y cells of a pixel, and hands every covered run to `sink`. The canvas must be
+/// at most FINE_MAX_WIDTH pixels wide.
+void fine_sweep(const Canvas& canvas, const Outline& outline, const SpanSink& sink);
 /// Rasterizes `outline` in the canvas rows and hands every covered run to `sink`.
 void for_each_span(Painter& painter, const Canvas& canvas, const Outline& outline, WindingRule rule,
                    const SpanSink& sink);

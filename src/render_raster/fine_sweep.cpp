@@ -1,0 +1,413 @@
+// Rasterization of dense strokes on a grid of sub-pixel cells, each with its own winding rule.
+//
+// The stroker's outline of a line that turns back on itself overlaps itself. Summing the signed
+// coverage of all overlapping pieces within a pixel before applying the non-zero rule (as the
+// scanline rasterizer does) counts a pixel half covered twice as fully covered, so such lines
+// come out visibly too heavy. Here every pixel is split into FINE_X × FINE_Y cells; each cell
+// gets its exact area coverage from the edges that cross it and the non-zero rule is applied per
+// cell, so overlaps only err inside cells that hold the border of one piece and the inside of
+// another, a sixteenth of a pixel at most. The cells are accumulated densely, one pixel row at a
+// time, so no cell list is ever sorted.
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "raster_p.h"
+
+namespace corvane::raster {
+
+namespace {
+
+constexpr int SUB_SHIFT = 8;  // fixed-point sub-cell precision: 1/256 of a cell
+constexpr int SUB_ONE = 1 << SUB_SHIFT;
+constexpr int BLOCK_CELLS = 64;  // columns per bit of a row's touched-block mask
+constexpr int BLOCK_PIXELS = BLOCK_CELLS / FINE_X;
+static_assert(BLOCK_CELLS % FINE_X == 0, "blocks hold whole pixels");
+
+// ----------------------------------------------------------------------------
+// Cell accumulation
+// ----------------------------------------------------------------------------
+
+// Signed coverage of the FINE_Y cells of one cell column within a pixel row: `cover` is the
+// height the edges cross in a cell (in 1/256 of a cell), `area` twice the area they leave to
+// their left times 256. Kept together so an edge crossing a pixel row touches one cache line.
+// Sums wrap like the rasterizer's.
+struct Column {
+  std::int32_t cover[FINE_Y] = {};
+  std::int32_t area[FINE_Y] = {};
+};
+
+// The cells of a strip of pixel rows across a page (plus one column for edges on its right
+// border), with a mask per pixel row of the blocks it touched. Left all zero after every
+// sweep, so one per thread serves every render.
+struct FineGrid {
+  std::vector<Column> columns;
+  std::vector<std::uint64_t> touched;  // per pixel row, a bit per block of BLOCK_CELLS columns
+  std::vector<std::uint16_t> sums;     // per pixel, the alpha of its FINE_X × FINE_Y cells
+  std::vector<std::uint64_t> inked;    // a bit per block of BLOCK_PIXELS pixels with any sum
+  std::vector<std::uint8_t> covers;
+  int stride = 0;  // columns per pixel row
+  int words = 0;   // mask words per pixel row
+
+  // Sizes the grid for strips of `rows` pixel rows of a page `width` pixels wide.
+  void size_for(int width, int rows) {
+    stride = width * FINE_X + 1;
+    words = (stride + BLOCK_CELLS * 64 - 1) / (BLOCK_CELLS * 64);
+    const std::size_t n = static_cast<std::size_t>(stride) * rows;
+    if (columns.size() < n) columns.resize(n);
+    const std::size_t masks = static_cast<std::size_t>(words) * rows;
+    if (touched.size() < masks) touched.resize(masks);
+    if (sums.size() < static_cast<std::size_t>(width) + BLOCK_PIXELS) {
+      sums.resize(static_cast<std::size_t>(width) + BLOCK_PIXELS);
+    }
+    if (inked.size() < static_cast<std::size_t>(words)) inked.resize(words);
+    if (covers.size() < static_cast<std::size_t>(width)) covers.resize(width);
+  }
+
+  // Adds to cell (ex, ey), ey counted in cell rows from the strip's top.
+  void add(int ey, int ex, int delta, int area) {
+    // Both are never negative; unsigned division is a shift.
+    const unsigned row = static_cast<unsigned>(ey) / FINE_Y,
+                   sub = static_cast<unsigned>(ey) % FINE_Y;
+    Column& c = columns[static_cast<std::size_t>(row) * stride + ex];
+    c.cover[sub] = static_cast<std::int32_t>(static_cast<std::uint32_t>(c.cover[sub]) +
+                                             static_cast<std::uint32_t>(delta));
+    c.area[sub] = static_cast<std::int32_t>(static_cast<std::uint32_t>(c.area[sub]) +
+                                            static_cast<std::uint32_t>(area));
+    const unsigned block = static_cast<unsigned>(ex) / BLOCK_CELLS;
+    touched[static_cast<std::size_t>(row) * words + block / 64] |= std::uint64_t{1} << (block % 64);
+  }
+
+  // The part of an edge within cell row `ey`, from (x1, y1) to (x2, y2), with y relative to the
+  // row (0 .. SUB_ONE) and x in fixed point.
+  void hline(int ey, std::int64_t x1, int y1, std::int64_t x2, int y2) {
+    if (y1 == y2) return;  // horizontal: crosses no height
+    const int ex1 = static_cast<int>(x1 >> SUB_SHIFT), ex2 = static_cast<int>(x2 >> SUB_SHIFT);
+    const int fx1 = static_cast<int>(x1 & (SUB_ONE - 1)),
+              fx2 = static_cast<int>(x2 & (SUB_ONE - 1));
+    if (ex1 == ex2) {
+      const int delta = y2 - y1;
+      add(ey, ex1, delta, (fx1 + fx2) * delta);
+      return;
+    }
+    // Crosses several cells: split the height between them in proportion to the x run.
+    std::int64_t p = static_cast<std::int64_t>(SUB_ONE - fx1) * (y2 - y1);
+    int first = SUB_ONE, incr = 1;
+    std::int64_t dx = x2 - x1;
+    if (dx < 0) {
+      p = static_cast<std::int64_t>(fx1) * (y2 - y1);
+      first = 0;
+      incr = -1;
+      dx = -dx;
+    }
+    std::int64_t delta = p / dx, mod = p % dx;
+    if (mod < 0) {
+      --delta;
+      mod += dx;
+    }
+    add(ey, ex1, static_cast<int>(delta), (fx1 + first) * static_cast<int>(delta));
+    int ex = ex1 + incr;
+    int y = y1 + static_cast<int>(delta);
+    if (ex != ex2) {
+      p = static_cast<std::int64_t>(SUB_ONE) * (y2 - y + delta);
+      std::int64_t lift = p / dx, rem = p % dx;
+      if (rem < 0) {
+        --lift;
+        rem += dx;
+      }
+      mod -= dx;
+      while (ex != ex2) {
+        delta = lift;
+        mod += rem;
+        if (mod >= 0) {
+          mod -= dx;
+          ++delta;
+        }
+        add(ey, ex, static_cast<int>(delta), SUB_ONE * static_cast<int>(delta));
+        y += static_cast<int>(delta);
+        ex += incr;
+      }
+    }
+    const int last = y2 - y;
+    add(ey, ex2, last, (fx2 + SUB_ONE - first) * last);
+  }
+
+  // An edge within the strip in fixed point: x in cells, y in cell rows from the strip's top.
+  void line(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2) {
+    const int ey1 = static_cast<int>(y1 >> SUB_SHIFT), ey2 = static_cast<int>(y2 >> SUB_SHIFT);
+    const int fy1 = static_cast<int>(y1 & (SUB_ONE - 1)),
+              fy2 = static_cast<int>(y2 & (SUB_ONE - 1));
+    if (ey1 == ey2) {
+      hline(ey1, x1, fy1, x2, fy2);
+      return;
+    }
+    // Crosses several cell rows: split the x run between them in proportion to the height.
+    const std::int64_t dx = x2 - x1;
+    std::int64_t dy = y2 - y1;
+    std::int64_t p = (SUB_ONE - fy1) * dx;
+    int first = SUB_ONE, incr = 1;
+    if (dy < 0) {
+      p = fy1 * dx;
+      first = 0;
+      incr = -1;
+      dy = -dy;
+    }
+    std::int64_t delta = p / dy, mod = p % dy;
+    if (mod < 0) {
+      --delta;
+      mod += dy;
+    }
+    std::int64_t x_from = x1 + delta;
+    hline(ey1, x1, fy1, x_from, first);
+    int ey = ey1 + incr;
+    if (ey != ey2) {
+      p = SUB_ONE * dx;
+      std::int64_t lift = p / dy, rem = p % dy;
+      if (rem < 0) {
+        --lift;
+        rem += dy;
+      }
+      mod -= dy;
+      // Whole cell rows; a steep edge mostly stays in one cell column across them.
+      const int full = first == SUB_ONE ? SUB_ONE : -SUB_ONE;
+      while (ey != ey2) {
+        delta = lift;
+        mod += rem;
+        if (mod >= 0) {
+          mod -= dy;
+          ++delta;
+        }
+        const std::int64_t x_to = x_from + delta;
+        if ((x_from >> SUB_SHIFT) == (x_to >> SUB_SHIFT)) {
+          const int fx = static_cast<int>((x_from & (SUB_ONE - 1)) + (x_to & (SUB_ONE - 1)));
+          add(ey, static_cast<int>(x_from >> SUB_SHIFT), full, fx * full);
+        } else {
+          hline(ey, x_from, SUB_ONE - first, x_to, first);
+        }
+        x_from = x_to;
+        ey += incr;
+      }
+    }
+    hline(ey2, x_from, SUB_ONE - first, x2, fy2);
+  }
+
+  // Adds `alpha` (the sum over a column's cells) for every column of [c0, c1) to the pixel
+  // sums.
+  void add_run(int c0, int c1, int alpha) {
+    if (c0 >= c1 || alpha == 0) return;
+    for (int px = c0 / FINE_X; px < c1 / FINE_X; ++px) {
+      sums[px] = static_cast<std::uint16_t>(sums[px] + alpha * FINE_X);
+    }
+    for (int b = c0 / BLOCK_CELLS; b <= (c1 - 1) / BLOCK_CELLS; ++b) {
+      inked[b / 64] |= std::uint64_t{1} << (b % 64);
+    }
+  }
+
+  // The alpha of a column none of whose cells an edge crosses, under the running covers.
+  static int open_alpha(const std::int64_t* cover) {
+    int a = 0;
+    for (int k = 0; k < FINE_Y; ++k) a += alpha_of(cover[k] << 9);
+    return a;
+  }
+
+  // Applies the non-zero rule to every cell of pixel row `row` of the strip, adds the cell
+  // alphas to the pixel sums and clears the row. `width` pixels are kept; the extra column
+  // only carries cover.
+  void sweep_row(int row, int width) {
+    Column* cols = columns.data() + static_cast<std::size_t>(row) * stride;
+    std::uint64_t* mask = touched.data() + static_cast<std::size_t>(row) * words;
+    const int kept = width * FINE_X;
+    std::int64_t cover[FINE_Y] = {};
+    bool open = false;  // some running cover is not zero
+    int done = 0;       // columns before this one are summed
+    for (int w = 0; w < words; ++w) {
+      for (std::uint64_t bits = mask[w]; bits; bits &= bits - 1) {
+        const int block = w * 64 + std::countr_zero(bits);
+        const int c0 = block * BLOCK_CELLS, c1 = std::min(c0 + BLOCK_CELLS, stride);
+        // Between touched blocks the winding is constant.
+        if (open && c0 > done) add_run(done, std::min(c0, kept), open_alpha(cover));
+        bool any = false;
+        for (int c = c0; c < c1; ++c) {
+          Column& col = cols[c];
+          int a = 0;
+          for (int k = 0; k < FINE_Y; ++k) {
+            cover[k] += col.cover[k];
+            a += alpha_of((cover[k] << 9) - col.area[k]);
+          }
+          col = Column{};
+          if (c >= kept) continue;
+          sums[c / FINE_X] = static_cast<std::uint16_t>(sums[c / FINE_X] + a);
+          any = any || a != 0;
+        }
+        if (any) inked[block / 64] |= std::uint64_t{1} << (block % 64);
+        open = false;
+        for (int k = 0; k < FINE_Y; ++k) open = open || cover[k] != 0;
+        done = c1;
+      }
+      mask[w] = 0;
+    }
+    // Edges beyond the right border leave the winding open up to it.
+    if (open && done < kept) add_run(done, kept, open_alpha(cover));
+  }
+
+  static int alpha_of(std::int64_t v) {
+    std::int64_t a = v >> 9;
+    if (a < 0) a = -a;
+    return a > 255 ? 255 : static_cast<int>(a);
+  }
+};
+
+FineGrid& fine_grid() {
+  thread_local FineGrid grid;
+  return grid;
+}
+
+// The cells of one strip take at most about this many bytes, unless one pixel row needs more.
+constexpr double STRIP_BYTES = 8 << 20;
+
+// Pixel rows per strip for a page `width` pixels wide: a whole band of the page's band layout
+// when it fits. Depends only on the page, so every band cuts its edges at the same rows.
+int strip_rows(std::uint32_t width, std::uint32_t grid_rows) {
+  const double row_bytes = (static_cast<double>(width) * FINE_X + 1) * sizeof(Column);
+  return static_cast<int>(std::clamp(std::floor(STRIP_BYTES / row_bytes), 1.0,
+                                     static_cast<double>(std::max<std::uint32_t>(grid_rows, 1))));
+}
+
+}  // namespace
+
+void mark_fine(Outline& o) {
+  o.fine = true;
+  o.chunk_x.assign(o.chunk_lo.size(), HUGE_VAL);
+  for (std::size_t i = 0; i < o.xy.size(); i += 2) {
+    double& x = o.chunk_x[i / 2 / OUTLINE_CHUNK];
+    x = std::min(x, o.xy[i]);
+  }
+}
+
+void fine_sweep(const Canvas& canvas, const Outline& o, const SpanSink& span) {
+  const int r0 = canvas.row0;
+  const int r1 = canvas.row0 + canvas.rows;
+  if (o.starts.size() < 2 || r0 >= r1 || o.y_hi < r0 || o.y_lo > r1) return;
+  const int width = static_cast<int>(canvas.width);
+  const double right = width;
+  const int grid = static_cast<int>(std::max<std::uint32_t>(canvas.grid_rows, 1));
+  const int rows = strip_rows(canvas.width, canvas.grid_rows);
+  FineGrid& g = fine_grid();
+  g.size_for(width, rows);
+  thread_local std::vector<std::pair<double, std::size_t>> chunks;
+  constexpr double SCALE_X = FINE_X * SUB_ONE, SCALE_Y = FINE_Y * SUB_ONE;
+
+  // One strip: rows [lo, hi), within one band of the page's band layout.
+  auto strip = [&](int lo, int hi) {
+    if (o.y_hi <= lo || o.y_lo >= hi) return;
+    bool any = false;
+    // A part of an edge, x clipped to the page: left of it becomes the left border, right of it
+    // is dropped (it changes no winding on the page).
+    auto part = [&](double x1, double y1, double x2, double y2) {
+      const auto fx = [&](double x) {
+        return static_cast<std::int64_t>(std::clamp(x, 0.0, right) * SCALE_X + 0.5);
+      };
+      const auto fy = [&](double y) { return static_cast<std::int64_t>((y - lo) * SCALE_Y + 0.5); };
+      g.line(fx(x1), fy(y1), fx(x2), fy(y2));
+      any = true;
+    };
+    const double* xy = o.xy.data();
+    auto edge = [&](std::uint32_t k, std::uint32_t n) {
+      const double ax = xy[2 * k], ay = xy[2 * k + 1], bx = xy[2 * n], by = xy[2 * n + 1];
+      const bool down = ay < by;
+      const double top = std::max<double>(down ? ay : by, lo);
+      const double bottom = std::min<double>(down ? by : ay, hi);
+      if (!(top < bottom)) return;            // horizontal, or only touching these rows
+      if (std::min(ax, bx) >= right) return;  // changes no winding on the page
+      // The part within the strip; its end points stay exact, so neighbours meet.
+      const double slope = (bx - ax) / (by - ay);
+      const double x_top = top == ay ? ax : top == by ? bx : ax + (top - ay) * slope;
+      const double x_bottom = bottom == ay ? ax : bottom == by ? bx : ax + (bottom - ay) * slope;
+      // Only an edge spanning nearly the whole range of doubles overflows here; it is far off
+      // the page, and dropped rather than cut at a point that is not a number.
+      if (!std::isfinite(x_top) || !std::isfinite(x_bottom)) return;
+      double x1 = x_top, y1 = top, x2 = x_bottom, y2 = bottom;
+      if (!down) {
+        std::swap(x1, x2);
+        std::swap(y1, y2);
+      }
+      if (x1 >= 0 && x2 >= 0 && x1 <= right && x2 <= right) {
+        part(x1, y1, x2, y2);
+        return;
+      }
+      // Cut where the part crosses either border, so each piece clips on one side only.
+      struct Cut {
+        double t, x;
+      } cuts[2];
+      int m = 0;
+      for (double border : {0.0, right}) {
+        if ((x1 < border) != (x2 < border) && x1 != border && x2 != border) {
+          cuts[m++] = {(border - x1) / (x2 - x1), border};
+        }
+      }
+      if (m == 2 && cuts[0].t > cuts[1].t) std::swap(cuts[0], cuts[1]);
+      double px = x1, py = y1;
+      for (int j = 0; j < m; ++j) {
+        const double cy = y1 + (y2 - y1) * cuts[j].t;
+        if (std::min(px, cuts[j].x) < right) part(px, py, cuts[j].x, cy);
+        px = cuts[j].x;
+        py = cy;
+      }
+      if (std::min(px, x2) < right) part(px, py, x2, y2);
+    };
+    // Chunks that reach the strip, from left to right: the two sides of a long stroke then
+    // meet the same cells close together in time.
+    chunks.clear();
+    for (std::size_t c = 0; c < o.chunk_lo.size(); ++c) {
+      if (o.chunk_hi[c] > lo && o.chunk_lo[c] < hi) chunks.push_back({o.chunk_x[c], c});
+    }
+    std::sort(chunks.begin(), chunks.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    const std::uint32_t vertices = o.starts.back();
+    for (const auto& [x, c] : chunks) {
+      const std::uint32_t k0 = static_cast<std::uint32_t>(c * OUTLINE_CHUNK);
+      const std::uint32_t k1 = std::min<std::uint32_t>(vertices, k0 + OUTLINE_CHUNK);
+      // The polygon of the chunk's first edge; edge k joins vertex k to the next of its polygon.
+      std::size_t poly =
+          std::upper_bound(o.starts.begin(), o.starts.end(), k0) - o.starts.begin() - 1;
+      for (std::uint32_t k = k0; k < k1; ++k) {
+        while (k >= o.starts[poly + 1]) ++poly;
+        edge(k, k + 1 < o.starts[poly + 1] ? k + 1 : o.starts[poly]);
+      }
+    }
+    if (!any) return;
+    // Each pixel row: the non-zero rule per cell, then every inked run of blocks handed on,
+    // each pixel the mean of its cells.
+    for (int y = lo; y < hi; ++y) {
+      g.sweep_row(y - lo, width);
+      for (int w = 0; w < g.words; ++w) {
+        std::uint64_t bits = g.inked[w];
+        g.inked[w] = 0;
+        while (bits) {
+          const int at = std::countr_zero(bits);
+          const int run = std::countr_one(bits >> at);
+          bits = run + at >= 64 ? 0 : bits & ~(((std::uint64_t{1} << run) - 1) << at);
+          const int b0 = w * 64 + at;
+          const int x0 = b0 * BLOCK_PIXELS, x1 = std::min((b0 + run) * BLOCK_PIXELS, width);
+          for (int x = x0; x < x1; ++x) {
+            g.covers[x] =
+                static_cast<std::uint8_t>((g.sums[x] + FINE_X * FINE_Y / 2) / (FINE_X * FINE_Y));
+            g.sums[x] = 0;
+          }
+          if (x1 > x0) span(y, x0, x1 - x0, g.covers.data() + x0, false);
+        }
+      }
+    }
+  };
+
+  for (int band = r0 - r0 % grid; band < r1; band += grid) {
+    for (int lo = band; lo < band + grid; lo += rows) {
+      const int a = std::max(lo, r0), b = std::min({lo + rows, band + grid, r1});
+      if (a < b) strip(a, b);
+    }
+  }
+}
+
+}  // namespace corvane::raster

@@ -1,0 +1,150 @@
+// Strokes that fold over themselves are drawn on sub-pixel cells; bands still agree with one band.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "core/pool.h"
+#include "raster_p.h"
+#include "raster_test_util.h"
+#include "render_raster/raster.h"
+
+using namespace corvane;
+
+namespace {
+
+// A noisy line that turns back at nearly every point, from x0 to x1 around height y.
+PathNode zigzag(std::mt19937& rng, double x0, double x1, double y, double spread, int points,
+                double width) {
+  std::normal_distribution<double> noise(0.0, spread);
+  PathNode n;
+  for (int i = 0; i < points; ++i) {
+    const Point p{x0 + (x1 - x0) * i / (points - 1), y + noise(rng)};
+    if (i == 0) {
+      n.path.move_to(p);
+    } else {
+      n.path.line_to(p);
+    }
+  }
+  StrokeStyle s;
+  s.width = width;
+  s.color = {static_cast<std::uint8_t>(rng()), 60, 200,
+             static_cast<std::uint8_t>(rng() % 2 ? 255 : 150)};
+  s.cap = static_cast<CapStyle>(rng() % 3);
+  s.join = static_cast<JoinStyle>(rng() % 3);
+  n.stroke = s;
+  return n;
+}
+
+// Dense strokes that cross every border of the page and the rows between bands, one of them
+// in a clipped translucent group.
+Scene dense_scene(unsigned seed, double w, double h) {
+  std::mt19937 rng(seed);
+  Scene scene;
+  scene.width = w;
+  scene.height = h;
+  scene.nodes.emplace_back(zigzag(rng, -0.1 * w, 1.1 * w, 0.5 * h, 0.3 * h, 900, 1.0));
+  scene.nodes.emplace_back(zigzag(rng, 0.2 * w, 0.8 * w, 0.1 * h, 0.2 * h, 300, 2.5));
+  scene.nodes.emplace_back(zigzag(rng, 0.0, w, h, 0.1 * h, 400, 0.4));
+  Group g;
+  g.transform = {0.9, 0.1, -0.2, 1.1, 4.5, -3.25};
+  Path clip;
+  clip.move_to({0.1 * w, 0.0});
+  clip.line_to({0.9 * w, 0.3 * h});
+  clip.line_to({0.5 * w, h});
+  clip.close();
+  g.clip = ClipPath{clip, WindingRule::NonZero};
+  g.opacity = 0.7f;
+  g.children.emplace_back(zigzag(rng, 0.0, w, 0.6 * h, 0.25 * h, 600, 1.5));
+  scene.nodes.emplace_back(std::move(g));
+  return scene;
+}
+
+using test::pixels;
+
+}  // namespace
+
+TEST(raster_fine_test, folding_strokes_are_drawn_on_sub_pixel_cells) {
+  std::mt19937 rng(5);
+  const PathNode dense = zigzag(rng, 0, 100, 50, 10, 200, 1.0);
+  const auto outline = raster::stroke_outline(dense.path, *dense.stroke, AffineMatrix{});
+  ASSERT_TRUE(outline);
+  EXPECT_TRUE(outline->fine);
+  // A frame never folds: it keeps the scanline rasterizer's pixels.
+  PathNode frame;
+  frame.path.move_to({0, 0});
+  frame.path.line_to({100, 0});
+  frame.path.line_to({100, 50});
+  frame.path.line_to({0, 50});
+  frame.path.close();
+  const auto plain =
+      raster::stroke_outline(frame.path, *dense.stroke, AffineMatrix{3, 0, 0, 3, 0, 0});
+  ASSERT_TRUE(plain);
+  EXPECT_FALSE(plain->fine);
+}
+
+TEST(raster_fine_test, banded_and_single_band_pixels_match) {
+  struct Case {
+    double w, h, scale;
+    bool transparent;
+  };
+  // Band heights that divide evenly and not, and a page wide enough that the sub-pixel cells
+  // of one band are laid down in several strips.
+  const Case cases[] = {{300, 200, 1.7, false},
+                        {499, 501, 1.0, true},
+                        {640, 33, 1.0, false},
+                        {4100, 70, 1.0, false},
+                        {123, 457, 2.3, true}};
+  unsigned seed = 1;
+  for (const Case& c : cases) {
+    const Scene scene = dense_scene(seed++, c.w, c.h);
+    const auto single = pixels(scene, c.scale, raster::Banding::Single, c.transparent);
+    EXPECT_EQ(single, pixels(scene, c.scale, raster::Banding::Bands, c.transparent))
+        << c.w << " x " << c.h << " at " << c.scale;
+  }
+}
+
+TEST(raster_fine_test, long_lines_stroked_in_pieces_agree_across_bands_and_threads) {
+  std::mt19937 rng(11);
+  Scene scene;
+  scene.width = 400;
+  scene.height = 300;
+  PathNode line = zigzag(rng, -5, 405, 150, 40, 40000, 1.0);
+  line.stroke->cap = CapStyle::Round;
+  line.stroke->join = JoinStyle::Round;
+  scene.nodes.emplace_back(line);
+  const auto single = pixels(scene, 1.5, raster::Banding::Single);
+  EXPECT_EQ(single, pixels(scene, 1.5, raster::Banding::Bands));
+  set_pool_thread_limit(1);
+  const auto one = pixels(scene, 1.5, raster::Banding::Bands);
+  set_pool_thread_limit(0);
+  EXPECT_EQ(single, one);
+}
+
+TEST(raster_fine_test, huge_coordinates_in_dense_strokes_are_safe) {
+  std::mt19937 rng(3);
+  Scene scene;
+  scene.width = 200;
+  scene.height = 150;
+  PathNode node = zigzag(rng, 0, 200, 75, 30, 300, 1.0);
+  // Two spikes far beyond the page, where fixed-point cells would overflow unclipped.
+  const std::vector<Point>& pts = node.path.points();
+  Path spiky;
+  for (std::size_t i = 0; i < pts.size(); ++i) {
+    Point p = pts[i];
+    if (i == 100) p = {1e15, -1e15};
+    if (i == 200) p = {-1e15, 1e15};
+    if (i == 0) {
+      spiky.move_to(p);
+    } else {
+      spiky.line_to(p);
+    }
+  }
+  node.path = spiky;
+  const auto outline = raster::stroke_outline(node.path, *node.stroke, AffineMatrix{});
+  ASSERT_TRUE(outline);
+  EXPECT_TRUE(outline->fine);
+  scene.nodes.emplace_back(node);
+  const auto single = pixels(scene, 1.0, raster::Banding::Single);
+  EXPECT_EQ(single, pixels(scene, 1.0, raster::Banding::Bands));
+}
