@@ -60,6 +60,14 @@ def bench_encode():
     report("2000x1500 chart: to_png vs Pillow PNG encode", best_time(lambda: scene.to_png(dpi=200)),
            best_time(pillow), "Pillow")
 
+    # The same finished pixels as an image drawn one to one on a page of their size: our time is
+    # copying them onto the page and encoding them, the closest the module comes to encoding alone.
+    pixels = cc.Scene(720, 540)
+    pixels.add_image(rgba.tobytes(), 2000, 1500, 0, 0, 720, 540)
+    assert Image.open(io.BytesIO(pixels.to_png(dpi=200))).tobytes() == rgba.tobytes()
+    report("2000x1500 chart pixels: to_png vs Pillow PNG encode",
+           best_time(lambda: pixels.to_png(dpi=200)), best_time(pillow), "Pillow")
+
     # A blank 1280 x 960 page: the fixed cost of every figure. Our time includes filling the
     # page; Pillow encodes the same white array.
     blank = cc.Scene(460.8, 345.6)
