@@ -1,6 +1,7 @@
 // The PDF renderer: walks a scene and draws each node through the page writer.
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "core/errors.h"
 #include "core/format.h"
@@ -211,8 +212,15 @@ void draw_image(PdfRenderer& r, Writer& w, const ImageNode& node) {
     return;
   }
   const PixelSize size = embedded_image_size(own, width, height, r.transform, r.dpi);
-  const ImageData image =
-      size == PixelSize{own.width, own.height} ? own : own.resampled_to(size.width, size.height);
+  ImageData image = own;
+  if (size != PixelSize{own.width, own.height}) {
+    // Only the pixels are embedded, so the resampled field is never built.
+    if (auto pixels = own.resampled_pixels(size.width, size.height, false)) {
+      image = ImageData::from_rgba(std::move(*pixels), size.width, size.height, false, false);
+    } else {
+      image = own.resampled_to(size.width, size.height);
+    }
+  }
   const int id = w.image(image);
   if (id < 0) return;
   w.push_transform({1, 0, 0, 1, fl, ft});
