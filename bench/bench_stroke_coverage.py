@@ -2,45 +2,21 @@
 supersampled. Summing the coverage of overlapping pieces of one outline within a pixel would
 draw dense lines that fold or run back over themselves too heavy; the second column draws the
 same outlines at four times the scale and averages them, for comparison."""
-import io
-import math
 import pathlib
 import re
 import sys
 
 import numpy as np
-from PIL import Image
 
 import _corvane_core as cc
 
-sys.path.insert(0, str(pathlib.Path(__file__).parents[1] / "examples"))
+ROOT = pathlib.Path(__file__).parents[1]
+sys.path.insert(0, str(ROOT / "examples"))
+sys.path.insert(0, str(ROOT / "tools"))
 import gallery_axes as ga  # noqa: E402
+from stroke_ink import exact_ink, png_ink  # noqa: E402
 
 DPI = 200
-
-
-def exact_ink(segments, half_width, width, height, ss=6):
-    """Pixels covered by the union of capsules around `segments` (device pixels)."""
-    mask = np.zeros((height * ss, width * ss), bool)
-    for x0, y0, x1, y1 in segments:
-        lx = max(0, math.floor((min(x0, x1) - half_width) * ss))
-        hx = min(width * ss, math.ceil((max(x0, x1) + half_width) * ss))
-        ly = max(0, math.floor((min(y0, y1) - half_width) * ss))
-        hy = min(height * ss, math.ceil((max(y0, y1) + half_width) * ss))
-        if lx >= hx or ly >= hy:
-            continue
-        ys, xs = np.mgrid[ly:hy, lx:hx]
-        px, py = (xs + 0.5) / ss, (ys + 0.5) / ss
-        dx, dy = x1 - x0, y1 - y0
-        length2 = dx * dx + dy * dy
-        t = np.clip(((px - x0) * dx + (py - y0) * dy) / length2, 0, 1) if length2 else 0
-        mask[ly:hy, lx:hx] |= (px - x0 - t * dx) ** 2 + (py - y0 - t * dy) ** 2 <= half_width ** 2
-    return mask.sum() / ss / ss
-
-
-def png_ink(scene, dpi):
-    px = np.asarray(Image.open(io.BytesIO(scene.to_png(dpi=dpi))).convert("RGB"))
-    return (255 - px[..., 0].astype(np.float64)).sum() / 255
 
 
 def compare(label, polylines, w_pt, h_pt, width=1.0):
@@ -49,9 +25,7 @@ def compare(label, polylines, w_pt, h_pt, width=1.0):
         s.add_path(pts, stroke_color=(0, 0, 0, 255), stroke_width=width, cap="round",
                    join="round")
     k = DPI / 72
-    segments = [(p[0] * k, p[1] * k, q[0] * k, q[1] * k) for pts in polylines
-                for p, q in zip(pts, pts[1:])]
-    exact = exact_ink(segments, width * k / 2, round(w_pt * k), round(h_pt * k))
+    exact = exact_ink(polylines, width, k, round(w_pt * k), round(h_pt * k))
     ours = png_ink(s, DPI)
     supersampled = png_ink(s, 4 * DPI) / 16
     print(f"{label:<48} PNG / exact {ours / exact:6.3f}   4x PNG / exact {supersampled / exact:6.3f}")

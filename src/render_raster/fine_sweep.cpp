@@ -30,6 +30,21 @@ static_assert(BLOCK_CELLS % FINE_X == 0, "blocks hold whole pixels");
 // Cell accumulation
 // ----------------------------------------------------------------------------
 
+// p / d rounded towards minus infinity, and the remainder that goes with it (0 <= rem < d for
+// d > 0): the steps by which an edge's run is shared out between the cells it crosses.
+struct FloorDiv {
+  std::int64_t quot, rem;
+};
+
+inline FloorDiv floor_div(std::int64_t p, std::int64_t d) {
+  FloorDiv r{p / d, p % d};
+  if (r.rem < 0) {
+    --r.quot;
+    r.rem += d;
+  }
+  return r;
+}
+
 // Signed coverage of the FINE_Y cells of one cell column within a pixel row: `cover` is the
 // height the edges cross in a cell (in 1/256 of a cell), `area` twice the area they leave to
 // their left times 256. Kept together so an edge crossing a pixel row touches one cache line.
@@ -102,21 +117,13 @@ struct FineGrid {
       incr = -1;
       dx = -dx;
     }
-    std::int64_t delta = p / dx, mod = p % dx;
-    if (mod < 0) {
-      --delta;
-      mod += dx;
-    }
+    auto [delta, mod] = floor_div(p, dx);
     add(ey, ex1, static_cast<int>(delta), (fx1 + first) * static_cast<int>(delta));
     int ex = ex1 + incr;
     int y = y1 + static_cast<int>(delta);
     if (ex != ex2) {
       p = static_cast<std::int64_t>(SUB_ONE) * (y2 - y + delta);
-      std::int64_t lift = p / dx, rem = p % dx;
-      if (rem < 0) {
-        --lift;
-        rem += dx;
-      }
+      const auto [lift, rem] = floor_div(p, dx);
       mod -= dx;
       while (ex != ex2) {
         delta = lift;
@@ -154,21 +161,13 @@ struct FineGrid {
       incr = -1;
       dy = -dy;
     }
-    std::int64_t delta = p / dy, mod = p % dy;
-    if (mod < 0) {
-      --delta;
-      mod += dy;
-    }
+    auto [delta, mod] = floor_div(p, dy);
     std::int64_t x_from = x1 + delta;
     hline(ey1, x1, fy1, x_from, first);
     int ey = ey1 + incr;
     if (ey != ey2) {
       p = SUB_ONE * dx;
-      std::int64_t lift = p / dy, rem = p % dy;
-      if (rem < 0) {
-        --lift;
-        rem += dy;
-      }
+      const auto [lift, rem] = floor_div(p, dy);
       mod -= dy;
       // Whole cell rows; a steep edge mostly stays in one cell column across them.
       const int full = first == SUB_ONE ? SUB_ONE : -SUB_ONE;

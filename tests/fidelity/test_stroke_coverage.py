@@ -1,12 +1,10 @@
 """The ink of PNG strokes matches the exact geometry, the union of round-capped segments, also
 where a line turns back on itself and its outline overlaps."""
-import io
-import math
 import re
 
 import numpy as np
 import pytest
-from PIL import Image
+import stroke_ink
 
 import _corvane_core as cc
 
@@ -15,34 +13,11 @@ K = DPI / 72
 TOLERANCE = 0.02
 
 
-def exact_ink(polylines, half_width, width, height, ss=6):
-    """Pixels covered by the union of capsules around every segment, in device pixels,
-    sampled ss x ss times per pixel."""
-    mask = np.zeros((height * ss, width * ss), bool)
-    for pts in polylines:
-        for (x0, y0), (x1, y1) in zip(pts, pts[1:]):
-            x0, y0, x1, y1 = x0 * K, y0 * K, x1 * K, y1 * K
-            lx = max(0, math.floor((min(x0, x1) - half_width) * ss))
-            hx = min(width * ss, math.ceil((max(x0, x1) + half_width) * ss))
-            ly = max(0, math.floor((min(y0, y1) - half_width) * ss))
-            hy = min(height * ss, math.ceil((max(y0, y1) + half_width) * ss))
-            if lx >= hx or ly >= hy:
-                continue
-            ys, xs = np.mgrid[ly:hy, lx:hx]
-            px, py = (xs + 0.5) / ss, (ys + 0.5) / ss
-            dx, dy = x1 - x0, y1 - y0
-            length2 = dx * dx + dy * dy
-            t = np.clip(((px - x0) * dx + (py - y0) * dy) / length2, 0, 1) if length2 else 0
-            mask[ly:hy, lx:hx] |= (px - x0 - t * dx) ** 2 + (py - y0 - t * dy) ** 2 <= half_width ** 2
-    return mask.sum() / ss / ss
-
-
 def png_ink(polylines, w_pt, h_pt, width):
     s = cc.Scene(w_pt, h_pt)
     for pts in polylines:
         s.add_path(pts, stroke_color=(0, 0, 0, 255), stroke_width=width, cap="round", join="round")
-    px = np.asarray(Image.open(io.BytesIO(s.to_png(dpi=DPI))).convert("RGB"))
-    return (255 - px[..., 0].astype(np.float64)).sum() / 255
+    return stroke_ink.png_ink(s, DPI)
 
 
 def noisy_line(x0, x1, y, spread, n, seed=3):
@@ -96,6 +71,6 @@ CASES = {
 @pytest.mark.parametrize("name", sorted(CASES))
 def test_stroke_ink_matches_the_union_of_its_segments(name):
     polylines, w_pt, h_pt, width = CASES[name]
-    exact = exact_ink(polylines, width * K / 2, round(w_pt * K), round(h_pt * K))
+    exact = stroke_ink.exact_ink(polylines, width, K, round(w_pt * K), round(h_pt * K))
     ours = png_ink(polylines, w_pt, h_pt, width)
     assert abs(ours / exact - 1) <= TOLERANCE, f"{name}: PNG / exact = {ours / exact:.4f}"
