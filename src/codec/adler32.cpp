@@ -92,6 +92,9 @@ VECTOR_COPY_AVX2 std::uint32_t adler32_copy(std::uint32_t adler, const std::uint
     data += 32 * blocks;
     size -= 32 * blocks;
   }
+  // GCC leaves out the vzeroupper before a tail call into baseline code; without it every
+  // later SSE instruction of the thread (libm's included) waits on the dirty upper halves.
+  _mm256_zeroupper();
   return adler32_plain(static_cast<std::uint32_t>((s2 << 16) | s1), data, size);
 }
 #endif

@@ -121,8 +121,10 @@ bool is_positive_normal(double v) {
   return v >= DBL_MIN && v <= DBL_MAX;
 }
 
-// Inputs the kernel does not take: subnormals are scaled into the normal range first.
-double log10_special(double v) {
+// Inputs the kernel does not take: subnormals are scaled into the normal range first. Inlined
+// so that the AVX2 copy of the bulk loop does not call baseline code with its vector
+// registers' upper halves in use.
+[[gnu::always_inline]] inline double log10_special(double v) {
   if (v > 0 && v < DBL_MIN) return log10_normal<double, std::uint64_t>(v * 0x1p54, 54.0);
   if (v == HUGE_VAL) return v;
   return NAN;
