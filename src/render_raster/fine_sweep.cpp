@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/pool.h"
 #include "raster_p.h"
 
 namespace corvane::raster {
@@ -63,21 +64,22 @@ struct FineGrid {
   std::vector<std::uint16_t> sums;     // per pixel, the alpha of its FINE_X × FINE_Y cells
   std::vector<std::uint64_t> inked;    // a bit per block of BLOCK_PIXELS pixels with any sum
   std::vector<std::uint8_t> covers;
-  int stride = 0;  // columns per pixel row
-  int words = 0;   // mask words per pixel row
+  // Not int: the cells' sums are, and stores to them would make the compiler reload these.
+  std::size_t stride = 0;  // columns per pixel row
+  std::size_t words = 0;   // mask words per pixel row
 
   // Sizes the grid for strips of `rows` pixel rows of a page `width` pixels wide.
   void size_for(int width, int rows) {
-    stride = width * FINE_X + 1;
+    stride = static_cast<std::size_t>(width) * FINE_X + 1;
     words = (stride + BLOCK_CELLS * 64 - 1) / (BLOCK_CELLS * 64);
-    const std::size_t n = static_cast<std::size_t>(stride) * rows;
+    const std::size_t n = stride * rows;
     if (columns.size() < n) columns.resize(n);
-    const std::size_t masks = static_cast<std::size_t>(words) * rows;
+    const std::size_t masks = words * rows;
     if (touched.size() < masks) touched.resize(masks);
     if (sums.size() < static_cast<std::size_t>(width) + BLOCK_PIXELS) {
       sums.resize(static_cast<std::size_t>(width) + BLOCK_PIXELS);
     }
-    if (inked.size() < static_cast<std::size_t>(words)) inked.resize(words);
+    if (inked.size() < words) inked.resize(words);
     if (covers.size() < static_cast<std::size_t>(width)) covers.resize(width);
   }
 
@@ -86,13 +88,35 @@ struct FineGrid {
     // Both are never negative; unsigned division is a shift.
     const unsigned row = static_cast<unsigned>(ey) / FINE_Y,
                    sub = static_cast<unsigned>(ey) % FINE_Y;
-    Column& c = columns[static_cast<std::size_t>(row) * stride + ex];
-    c.cover[sub] = static_cast<std::int32_t>(static_cast<std::uint32_t>(c.cover[sub]) +
-                                             static_cast<std::uint32_t>(delta));
-    c.area[sub] = static_cast<std::int32_t>(static_cast<std::uint32_t>(c.area[sub]) +
-                                            static_cast<std::uint32_t>(area));
+    Column& c = columns[row * stride + static_cast<unsigned>(ex)];
+    c.cover[sub] = wrapping_add(c.cover[sub], delta);
+    c.area[sub] = wrapping_add(c.area[sub], area);
+    touch(row, ex);
+  }
+
+  static std::int32_t wrapping_add(std::int32_t a, int b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+  }
+
+  void touch(unsigned row, int ex) {
     const unsigned block = static_cast<unsigned>(ex) / BLOCK_CELLS;
-    touched[static_cast<std::size_t>(row) * words + block / 64] |= std::uint64_t{1} << (block % 64);
+    touched[row * words + block / 64] |= std::uint64_t{1} << (block % 64);
+  }
+
+  // A steep edge's pass through all FINE_Y cell rows of pixel row `row` within the one cell
+  // column `ex`: `fx0` .. `fx3` are the sums of the edge's x fractions at the top and bottom of
+  // cell rows 0 .. 3, `full` the signed height of a cell row. The same sums as FINE_Y calls of
+  // `add`. (The sums come in registers: read back from an array just written, they would wait
+  // for the stores to drain.)
+  void add_pixel_row(unsigned row, int ex, int fx0, int fx1, int fx2, int fx3, int full) {
+    static_assert(FINE_Y == 4, "one sum per cell row");
+    Column& c = columns[row * stride + static_cast<unsigned>(ex)];
+    for (int k = 0; k < FINE_Y; ++k) c.cover[k] = wrapping_add(c.cover[k], full);
+    c.area[0] = wrapping_add(c.area[0], fx0 * full);
+    c.area[1] = wrapping_add(c.area[1], fx1 * full);
+    c.area[2] = wrapping_add(c.area[2], fx2 * full);
+    c.area[3] = wrapping_add(c.area[3], fx3 * full);
+    touch(row, ex);
   }
 
   // The part of an edge within cell row `ey`, from (x1, y1) to (x2, y2), with y relative to the
@@ -171,14 +195,43 @@ struct FineGrid {
       mod -= dy;
       // Whole cell rows; a steep edge mostly stays in one cell column across them.
       const int full = first == SUB_ONE ? SUB_ONE : -SUB_ONE;
-      while (ey != ey2) {
+      // The cell row that starts a pixel row in the edge's direction.
+      const int group_start = incr > 0 ? 0 : FINE_Y - 1;
+      const auto step = [&] {
         delta = lift;
         mod += rem;
         if (mod >= 0) {
           mod -= dy;
           ++delta;
         }
-        const std::int64_t x_to = x_from + delta;
+        return delta;
+      };
+      while (ey != ey2) {
+        // A whole pixel row ahead: when the edge stays in one cell column across it, its cells
+        // are updated together.
+        if (ey % FINE_Y == group_start && (incr > 0 ? ey2 - ey : ey - ey2) > FINE_Y - 1) {
+          const std::int64_t saved_mod = mod;
+          const std::int64_t x1 = x_from + step(), x2 = x1 + step(), x3 = x2 + step(),
+                             x4 = x3 + step();
+          if ((x_from >> SUB_SHIFT) == (x4 >> SUB_SHIFT)) {
+            const auto frac = [](std::int64_t x) { return static_cast<int>(x & (SUB_ONE - 1)); };
+            const int f0 = frac(x_from) + frac(x1), f1 = frac(x1) + frac(x2),
+                      f2 = frac(x2) + frac(x3), f3 = frac(x3) + frac(x4);
+            const unsigned row = static_cast<unsigned>(ey) / FINE_Y;
+            const int ex = static_cast<int>(x_from >> SUB_SHIFT);
+            // Going up, the first cell row met is the pixel row's last.
+            if (incr > 0) {
+              add_pixel_row(row, ex, f0, f1, f2, f3, full);
+            } else {
+              add_pixel_row(row, ex, f3, f2, f1, f0, full);
+            }
+            x_from = x4;
+            ey += FINE_Y * incr;
+            continue;
+          }
+          mod = saved_mod;  // replayed one cell row at a time below
+        }
+        const std::int64_t x_to = x_from + step();
         if ((x_from >> SUB_SHIFT) == (x_to >> SUB_SHIFT)) {
           const int fx = static_cast<int>((x_from & (SUB_ONE - 1)) + (x_to & (SUB_ONE - 1)));
           add(ey, static_cast<int>(x_from >> SUB_SHIFT), full, fx * full);
@@ -217,14 +270,15 @@ struct FineGrid {
   void sweep_row(int row, int width) {
     Column* cols = columns.data() + static_cast<std::size_t>(row) * stride;
     std::uint64_t* mask = touched.data() + static_cast<std::size_t>(row) * words;
+    const int columns_per_row = static_cast<int>(stride);
     const int kept = width * FINE_X;
     std::int64_t cover[FINE_Y] = {};
     bool open = false;  // some running cover is not zero
     int done = 0;       // columns before this one are summed
-    for (int w = 0; w < words; ++w) {
+    for (std::size_t w = 0; w < words; ++w) {
       for (std::uint64_t bits = mask[w]; bits; bits &= bits - 1) {
-        const int block = w * 64 + std::countr_zero(bits);
-        const int c0 = block * BLOCK_CELLS, c1 = std::min(c0 + BLOCK_CELLS, stride);
+        const int block = static_cast<int>(w) * 64 + std::countr_zero(bits);
+        const int c0 = block * BLOCK_CELLS, c1 = std::min(c0 + BLOCK_CELLS, columns_per_row);
         // Between touched blocks the winding is constant.
         if (open && c0 > done) add_run(done, std::min(c0, kept), open_alpha(cover));
         bool any = false;
@@ -278,11 +332,30 @@ int strip_rows(std::uint32_t width, std::uint32_t grid_rows) {
 
 void mark_fine(Outline& o) {
   o.fine = true;
-  o.chunk_x.assign(o.chunk_lo.size(), HUGE_VAL);
-  for (std::size_t i = 0; i < o.xy.size(); i += 2) {
-    double& x = o.chunk_x[i / 2 / OUTLINE_CHUNK];
-    x = std::min(x, o.xy[i]);
+  const std::size_t chunks = o.chunk_lo.size();
+  std::vector<double> chunk_x(chunks);
+  const std::size_t vertices = o.xy.size() / 2;
+  const auto range = [&](std::size_t c0, std::size_t c1) {
+    for (std::size_t c = c0; c < c1; ++c) {
+      double x = HUGE_VAL;
+      const std::size_t end = std::min(vertices, (c + 1) * OUTLINE_CHUNK);
+      for (std::size_t k = c * OUTLINE_CHUNK; k < end; ++k) x = std::min(x, o.xy[2 * k]);
+      chunk_x[c] = x;
+    }
+  };
+  // A long outline's chunks on the pool, as many per task as `index_chunks` takes.
+  constexpr std::size_t TASK = 4096;
+  const std::size_t tasks = (chunks + TASK - 1) / TASK;
+  if (tasks > 1) {
+    parallel_for(tasks, [&](std::size_t t) { range(t * TASK, std::min(chunks, (t + 1) * TASK)); });
+  } else {
+    range(0, chunks);
   }
+  // Sorted once here, not for every strip that draws the outline.
+  o.chunk_order.resize(chunks);
+  for (std::size_t c = 0; c < chunks; ++c) o.chunk_order[c] = static_cast<std::uint32_t>(c);
+  std::stable_sort(o.chunk_order.begin(), o.chunk_order.end(),
+                   [&](std::uint32_t a, std::uint32_t b) { return chunk_x[a] < chunk_x[b]; });
 }
 
 void fine_sweep(const Canvas& canvas, const Outline& o, const SpanSink& span) {
@@ -295,7 +368,6 @@ void fine_sweep(const Canvas& canvas, const Outline& o, const SpanSink& span) {
   const int rows = strip_rows(canvas.width, canvas.grid_rows);
   FineGrid& g = fine_grid();
   g.size_for(width, rows);
-  thread_local std::vector<std::pair<double, std::size_t>> chunks;
   constexpr double SCALE_X = FINE_X * SUB_ONE, SCALE_Y = FINE_Y * SUB_ONE;
 
   // One strip: rows [lo, hi), within one band of the page's band layout.
@@ -356,16 +428,10 @@ void fine_sweep(const Canvas& canvas, const Outline& o, const SpanSink& span) {
       }
       if (std::min(px, x2) < right) part(px, py, x2, y2);
     };
-    // Chunks that reach the strip, from left to right: the two sides of a long stroke then
-    // meet the same cells close together in time.
-    chunks.clear();
-    for (std::size_t c = 0; c < o.chunk_lo.size(); ++c) {
-      if (o.chunk_hi[c] > lo && o.chunk_lo[c] < hi) chunks.push_back({o.chunk_x[c], c});
-    }
-    std::sort(chunks.begin(), chunks.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Chunks that reach the strip, from left to right.
     const std::uint32_t vertices = o.starts.back();
-    for (const auto& [x, c] : chunks) {
+    for (const std::uint32_t c : o.chunk_order) {
+      if (!(o.chunk_hi[c] > lo && o.chunk_lo[c] < hi)) continue;
       const std::uint32_t k0 = static_cast<std::uint32_t>(c * OUTLINE_CHUNK);
       const std::uint32_t k1 = std::min<std::uint32_t>(vertices, k0 + OUTLINE_CHUNK);
       // The polygon of the chunk's first edge; edge k joins vertex k to the next of its polygon.
@@ -381,14 +447,14 @@ void fine_sweep(const Canvas& canvas, const Outline& o, const SpanSink& span) {
     // each pixel the mean of its cells.
     for (int y = lo; y < hi; ++y) {
       g.sweep_row(y - lo, width);
-      for (int w = 0; w < g.words; ++w) {
+      for (std::size_t w = 0; w < g.words; ++w) {
         std::uint64_t bits = g.inked[w];
         g.inked[w] = 0;
         while (bits) {
           const int at = std::countr_zero(bits);
           const int run = std::countr_one(bits >> at);
           bits = run + at >= 64 ? 0 : bits & ~(((std::uint64_t{1} << run) - 1) << at);
-          const int b0 = w * 64 + at;
+          const int b0 = static_cast<int>(w) * 64 + at;
           const int x0 = b0 * BLOCK_PIXELS, x1 = std::min((b0 + run) * BLOCK_PIXELS, width);
           for (int x = x0; x < x1; ++x) {
             g.covers[x] =

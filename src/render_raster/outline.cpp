@@ -1,4 +1,5 @@
 // Device-space outlines of paths (flatten, dash, stroke, transform) and their rasterization.
+#include <agg_conv_adaptor_vcgen.h>
 #include <agg_conv_curve.h>
 #include <agg_conv_dash.h>
 #include <agg_conv_stroke.h>
@@ -13,6 +14,7 @@
 #include "core/pixel.h"
 #include "core/pool.h"
 #include "raster_p.h"
+#include "round_stroke_p.h"
 
 // ----------------------------------------------------------------------------
 // Cell sorting
@@ -53,9 +55,6 @@ constexpr double MAX_DASH_PIECES = 1e7;
 constexpr std::size_t STROKE_PIECE_COMMANDS = 8192;
 // The rasterizer's dasher keeps this many entries (dash and gap lengths) and ignores the rest.
 constexpr std::size_t DASH_ENTRIES_KEPT = 32;
-// Round joins and caps of strokes drawn on sub-pixel cells are flattened this much more finely:
-// the coarser arcs that suit whole pixels leave small round pieces visibly too light there.
-constexpr double FINE_ARC_SCALE = 2.0;
 
 // ----------------------------------------------------------------------------
 // Path source
@@ -152,22 +151,41 @@ void finish_polygon(Outline& o) {
   }
 }
 
-// The row range of every chunk of edges of `o`, and of all of them.
+// The row range of the chunks of edges [c0, c1) of `o`.
+void index_chunk_range(Outline& o, std::size_t c0, std::size_t c1) {
+  const std::uint32_t n = o.starts.back();
+  const auto k0 = static_cast<std::uint32_t>(c0 * OUTLINE_CHUNK);
+  const auto k1 = static_cast<std::uint32_t>(std::min<std::size_t>(n, c1 * OUTLINE_CHUNK));
+  if (k0 >= k1) return;
+  // Edge k joins vertex k to the next one of its polygon.
+  std::size_t poly = std::upper_bound(o.starts.begin(), o.starts.end(), k0) - o.starts.begin() - 1;
+  for (std::uint32_t k = k0; k < k1; ++k) {
+    while (k >= o.starts[poly + 1]) ++poly;
+    const std::uint32_t next = k + 1 < o.starts[poly + 1] ? k + 1 : o.starts[poly];
+    const double y0 = o.xy[2 * k + 1], y1 = o.xy[2 * next + 1];
+    const std::size_t c = k / OUTLINE_CHUNK;
+    o.chunk_lo[c] = std::min({o.chunk_lo[c], y0, y1});
+    o.chunk_hi[c] = std::max({o.chunk_hi[c], y0, y1});
+  }
+}
+
+// Chunks indexed by one task when a long outline is indexed on the pool.
+constexpr std::size_t INDEX_TASK_CHUNKS = 4096;
+
+// The row range of every chunk of edges of `o`, and of all of them; a long outline's chunks
+// on the pool.
 void index_chunks(Outline& o) {
   const std::uint32_t n = o.starts.back();
-  // Edge k joins vertex k to the next one of its polygon.
   const std::size_t chunks = (n + OUTLINE_CHUNK - 1) / OUTLINE_CHUNK;
   o.chunk_lo.assign(chunks, HUGE_VAL);
   o.chunk_hi.assign(chunks, -HUGE_VAL);
-  for (std::size_t i = 0; i + 1 < o.starts.size(); ++i) {
-    const std::uint32_t s = o.starts[i], e = o.starts[i + 1];
-    for (std::uint32_t k = s; k < e; ++k) {
-      const std::uint32_t next = k + 1 < e ? k + 1 : s;
-      const double y0 = o.xy[2 * k + 1], y1 = o.xy[2 * next + 1];
-      const std::size_t c = k / OUTLINE_CHUNK;
-      o.chunk_lo[c] = std::min({o.chunk_lo[c], y0, y1});
-      o.chunk_hi[c] = std::max({o.chunk_hi[c], y0, y1});
-    }
+  const std::size_t tasks = (chunks + INDEX_TASK_CHUNKS - 1) / INDEX_TASK_CHUNKS;
+  if (tasks > 1) {
+    parallel_for(tasks, [&](std::size_t t) {
+      index_chunk_range(o, t * INDEX_TASK_CHUNKS, (t + 1) * INDEX_TASK_CHUNKS);
+    });
+  } else {
+    index_chunk_range(o, 0, chunks);
   }
   o.y_lo = HUGE_VAL;
   o.y_hi = -HUGE_VAL;
@@ -220,43 +238,39 @@ bool usable_dash(const Path& path, const std::vector<float>& dash) {
   return length / sum * dashes_per_period <= MAX_DASH_PIECES;
 }
 
-template <class Source>
-std::optional<Outline> stroke_transformed(Source& source, const StrokeStyle& style,
-                                          const AffineMatrix& transform, bool fine) {
-  agg::conv_stroke<Source> stroke(source);
-  stroke.width(static_cast<float>(style.width));
-  stroke.miter_limit(4.0);
-  // On sub-pixel cells, round joins and caps are drawn finely enough to show their shape.
-  const double scale = approximation_scale(transform) * (fine ? FINE_ARC_SCALE : 1);
-  stroke.approximation_scale(round_arc_scale(scale, style.width));
-  switch (style.cap) {
-    case CapStyle::Round:
-      stroke.line_cap(agg::round_cap);
-      break;
-    case CapStyle::Square:
-      stroke.line_cap(agg::square_cap);
-      break;
-    default:
-      stroke.line_cap(agg::butt_cap);
-      break;
-  }
-  switch (style.join) {
-    // Past the miter limit the corner is bevelled, as PDF and SVG viewers draw it.
-    case JoinStyle::Miter:
-      stroke.line_join(agg::miter_join_revert);
-      break;
-    case JoinStyle::Bevel:
-      stroke.line_join(agg::bevel_join);
-      break;
-    default:
-      stroke.line_join(agg::round_join);
-      break;
-  }
+template <class Stroke>
+std::optional<Outline> collect_stroke(Stroke& stroke, const AffineMatrix& transform, bool fine) {
   agg::trans_affine mtx = to_agg(transform);
-  agg::conv_transform<agg::conv_stroke<Source>> device(stroke, mtx);
+  agg::conv_transform<Stroke> device(stroke, mtx);
   std::optional<Outline> o = collect(device);
   if (o && fine) mark_fine(*o);
   return o;
+}
+
+template <class Source>
+std::optional<Outline> stroke_transformed(Source& source, const StrokeStyle& style,
+                                          const AffineMatrix& transform, bool fine) {
+  const double arc_scale = round_arc_scale(approximation_scale(transform), style.width);
+  const agg::line_cap_e cap = style.cap == CapStyle::Round    ? agg::round_cap
+                              : style.cap == CapStyle::Square ? agg::square_cap
+                                                              : agg::butt_cap;
+  if (style.join != JoinStyle::Miter && style.join != JoinStyle::Bevel) {
+    agg::conv_adaptor_vcgen<Source, RoundStroker> stroke(source);
+    RoundStroker& g = stroke.generator();
+    g.width(static_cast<float>(style.width));
+    g.miter_limit(4.0);
+    g.approximation_scale(arc_scale);
+    g.line_cap(cap);
+    return collect_stroke(stroke, transform, fine);
+  }
+  agg::conv_stroke<Source> stroke(source);
+  stroke.width(static_cast<float>(style.width));
+  stroke.miter_limit(4.0);
+  stroke.approximation_scale(arc_scale);
+  stroke.line_cap(cap);
+  // Past the miter limit the corner is bevelled, as PDF and SVG viewers draw it.
+  stroke.line_join(style.join == JoinStyle::Miter ? agg::miter_join_revert : agg::bevel_join);
+  return collect_stroke(stroke, transform, fine);
 }
 
 // ----------------------------------------------------------------------------
@@ -560,16 +574,26 @@ std::optional<std::vector<Path>> cut_into_pieces(const Path& path) {
 std::optional<Outline> stroke_pieces(const std::vector<Path>& pieces, const StrokeStyle& style,
                                      const AffineMatrix& transform, bool fine) {
   std::vector<std::optional<Outline>> parts = parallel_map<std::optional<Outline>>(
-      pieces.size(), [&](std::size_t i) { return stroke_path(pieces[i], style, transform, fine); });
+      pieces.size(), [&](std::size_t i) {
+        // The joined outline is marked as a whole below.
+        return stroke_path(pieces[i], style, transform, false);
+      });
   Outline o;
+  std::vector<std::size_t> at;  // where each part's coordinates go
+  std::size_t size = 0;
   for (const std::optional<Outline>& part : parts) {
     if (!part) return std::nullopt;  // a vertex that is not finite, as for the whole line
-    const auto offset = static_cast<std::uint32_t>(o.xy.size() / 2);
+    const auto offset = static_cast<std::uint32_t>(size / 2);
     for (std::size_t i = 0; i + 1 < part->starts.size(); ++i)
       o.starts.push_back(part->starts[i] + offset);
-    o.xy.insert(o.xy.end(), part->xy.begin(), part->xy.end());
+    at.push_back(size);
+    size += part->xy.size();
   }
-  o.starts.push_back(static_cast<std::uint32_t>(o.xy.size() / 2));
+  o.starts.push_back(static_cast<std::uint32_t>(size / 2));
+  o.xy.resize(size);
+  parallel_for(parts.size(), [&](std::size_t i) {
+    std::copy(parts[i]->xy.begin(), parts[i]->xy.end(), o.xy.begin() + at[i]);
+  });
   index_chunks(o);
   if (fine) mark_fine(o);
   return o;

@@ -73,7 +73,9 @@ struct Outline {
   double y_hi = 0.0;
   /// Drawn on the grid of sub-pixel cells (`fine_sweep`): a stroke that overlaps itself.
   bool fine = false;
-  std::vector<double> chunk_x;  ///< lowest x of the vertices [16c, 16c + 16), when `fine`
+  /// The chunks from left to right by the lowest x of their vertices, when `fine`: the two
+  /// sides of a long stroke then meet the same cells close together in time.
+  std::vector<std::uint32_t> chunk_order;
 };
 
 /// The device-space geometry of one node, computed once per render when bands share it.

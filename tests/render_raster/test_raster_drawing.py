@@ -183,8 +183,9 @@ def test_caps_extend_by_half_the_width(cap, reach):
     px = draw(s)
     inked = np.nonzero(px[10, :, 0] < 128)[0]
     assert (inked.min(), inked.max() + 1) == (30 - reach, reach)
-    # A round cap leaves its corner blank; a square cap fills it.
-    assert (px[6, 23, 0] < 128) == (cap == "square")
+    # A round cap leaves its corner blank; a square cap fills it. (The pixel at the corner
+    # of the cap's box is entirely outside the round cap's circle, and inside the square.)
+    assert (px[5, 24, 0] < 128) == (cap == "square")
 
 
 def corner(join, angle_deg, width=4):
