@@ -37,6 +37,17 @@ struct FloorDiv {
   std::int64_t quot, rem;
 };
 
+// One step of an edge's run shared out between cells: `lift`, plus one whenever the running
+// remainder `mod` (kept negative) reaches zero. Without a branch: which way it goes follows no
+// pattern the processor could predict.
+inline std::int64_t next_share(std::int64_t lift, std::int64_t rem, std::int64_t d,
+                               std::int64_t& mod) {
+  mod += rem;
+  const std::int64_t carry = ~(mod >> 63);  // all ones when mod >= 0
+  mod -= d & carry;
+  return lift + (carry & 1);
+}
+
 inline FloorDiv floor_div(std::int64_t p, std::int64_t d) {
   FloorDiv r{p / d, p % d};
   if (r.rem < 0) {
@@ -53,6 +64,12 @@ inline FloorDiv floor_div(std::int64_t p, std::int64_t d) {
 struct Column {
   std::int32_t cover[FINE_Y] = {};
   std::int32_t area[FINE_Y] = {};
+
+  bool empty() const {
+    std::int32_t any = 0;
+    for (int k = 0; k < FINE_Y; ++k) any |= cover[k] | area[k];
+    return any == 0;
+  }
 };
 
 // The cells of a strip of pixel rows across a page (plus one column for edges on its right
@@ -150,12 +167,7 @@ struct FineGrid {
       const auto [lift, rem] = floor_div(p, dx);
       mod -= dx;
       while (ex != ex2) {
-        delta = lift;
-        mod += rem;
-        if (mod >= 0) {
-          mod -= dx;
-          ++delta;
-        }
+        delta = next_share(lift, rem, dx, mod);
         add(ey, ex, static_cast<int>(delta), SUB_ONE * static_cast<int>(delta));
         y += static_cast<int>(delta);
         ex += incr;
@@ -197,15 +209,7 @@ struct FineGrid {
       const int full = first == SUB_ONE ? SUB_ONE : -SUB_ONE;
       // The cell row that starts a pixel row in the edge's direction.
       const int group_start = incr > 0 ? 0 : FINE_Y - 1;
-      const auto step = [&] {
-        delta = lift;
-        mod += rem;
-        if (mod >= 0) {
-          mod -= dy;
-          ++delta;
-        }
-        return delta;
-      };
+      const auto step = [&] { return delta = next_share(lift, rem, dy, mod); };
       while (ey != ey2) {
         // A whole pixel row ahead: when the edge stays in one cell column across it, its cells
         // are updated together.
@@ -282,14 +286,20 @@ struct FineGrid {
         // Between touched blocks the winding is constant.
         if (open && c0 > done) add_run(done, std::min(c0, kept), open_alpha(cover));
         bool any = false;
+        // The alpha of a column no edge crosses, under the running covers.
+        int between = open ? open_alpha(cover) : 0;
         for (int c = c0; c < c1; ++c) {
           Column& col = cols[c];
-          int a = 0;
-          for (int k = 0; k < FINE_Y; ++k) {
-            cover[k] += col.cover[k];
-            a += alpha_of((cover[k] << 9) - col.area[k]);
+          int a = between;
+          if (!col.empty()) {
+            a = 0;
+            for (int k = 0; k < FINE_Y; ++k) {
+              cover[k] += col.cover[k];
+              a += alpha_of((cover[k] << 9) - col.area[k]);
+            }
+            col = Column{};
+            between = open_alpha(cover);
           }
-          col = Column{};
           if (c >= kept) continue;
           sums[c / FINE_X] = static_cast<std::uint16_t>(sums[c / FINE_X] + a);
           any = any || a != 0;
