@@ -190,6 +190,6 @@ if __name__ == "__main__":
     if len(sys.argv) == 3 and sys.argv[1] == "--time":
         name = sys.argv[2]
         data(name)
-        print(best_time(lambda: ours(name), repeat=5))
+        print(best_time(lambda: ours(name), repeat=15))
     else:
         main()
