@@ -303,46 +303,83 @@ void check_frame_len(std::size_t len, std::size_t stride, std::uint32_t width, s
 // Streams and files
 // ----------------------------------------------------------------------------
 
+bool FramePieces::reads_own_rows(std::size_t stride) {
+  return stride + 1 <= PNG_PIECE / 8;
+}
+
+FramePieces::FramePieces(const std::uint8_t* pixels, std::size_t stride, std::uint32_t height)
+    : pixels_(pixels), stride_(stride), height_(height), zeros_(stride, 0) {
+  // Rows short against a piece are scored by the task of each piece they reach (a row across
+  // a border by both, to the same result) right before their bytes are filtered, so the
+  // pixels are read from memory once. Rows long enough for several pieces to cut them are
+  // scored once, beforehand.
+  if (!reads_own_rows(stride)) types_ = choose_filters(pixels, stride, height, zeros_.data());
+  const std::size_t size = (stride + 1) * height;
+  pieces_.resize(std::max<std::size_t>(1, (size + PNG_PIECE - 1) / PNG_PIECE));
+}
+
+std::pair<std::uint32_t, std::uint32_t> FramePieces::rows(std::size_t k) const {
+  const std::size_t row_out = stride_ + 1, size = row_out * height_;
+  const std::size_t from = k * PNG_PIECE, to = std::min(size, from + PNG_PIECE);
+  if (to <= from) return {0, 0};
+  // Its own rows and the one above the first, which the filters predict from.
+  const std::size_t r0 = from / row_out, r1 = (to - 1) / row_out + 1;
+  return {static_cast<std::uint32_t>(r0 == 0 ? 0 : r0 - 1), static_cast<std::uint32_t>(r1)};
+}
+
+void FramePieces::compress(std::size_t k) {
+  const std::size_t row_out = stride_ + 1, size = row_out * height_;
+  const std::size_t from = k * PNG_PIECE, to = std::min(size, from + PNG_PIECE);
+  // Rows [r0, r1) reach into the piece (none for an image without rows).
+  const std::size_t r0 = from / row_out, r1 = to > from ? (to - 1) / row_out + 1 : r0;
+  const std::uint8_t* row_types = types_.data();
+  std::size_t first_row = 0;
+  if (reads_own_rows(stride_)) {
+    thread_local std::vector<std::uint8_t> local;
+    local.resize(r1 - r0);
+    for (std::size_t r = r0; r < r1; ++r) {
+      const std::uint8_t* above = r == 0 ? zeros_.data() : pixels_ + (r - 1) * stride_;
+      local[r - r0] = choose_filter(pixels_ + r * stride_, above, stride_);
+    }
+    row_types = local.data();
+    first_row = r0;
+  }
+  // Filtered into a buffer the thread keeps: the filtered image never exists whole, and the
+  // bytes are still in cache when deflated.
+  std::uint8_t* buffer = piece_buffer(to - from);
+  filtered_range(pixels_, stride_, row_types, first_row, zeros_.data(), from, to, buffer);
+  DeflatedPiece& piece = pieces_[k];
+  piece.length = to - from;
+  piece.adler = adler32_update(1, buffer, piece.length);
+  deflate_piece(buffer, piece.length, k + 1 == pieces_.size() ? PieceEnd::Final : PieceEnd::Sync,
+                piece.data);
+}
+
+std::vector<std::uint8_t> FramePieces::finish() const {
+  return join_zlib(pieces_);
+}
+
 std::vector<std::uint8_t> frame_zlib(const std::uint8_t* pixels, std::size_t stride,
                                      std::uint32_t height) {
-  const std::vector<std::uint8_t> zeros(stride, 0);
-  const std::size_t row_out = stride + 1;
-  // Rows short against a piece are scored by the task of each piece they reach (a row across a
-  // border by both, to the same result) right before their bytes are filtered, so the pixels
-  // are read from memory once. Rows long enough for several pieces to cut them are scored
-  // once, beforehand.
-  const bool score_in_pieces = row_out <= PNG_PIECE / 8;
-  std::vector<std::uint8_t> types;
-  if (!score_in_pieces) types = choose_filters(pixels, stride, height, zeros.data());
-  // Each piece is filtered by the task that compresses it, into a buffer the thread keeps:
-  // the filtered image never exists whole, and the bytes are still in cache when deflated.
-  const std::size_t size = row_out * height;
-  const std::size_t n = std::max<std::size_t>(1, (size + PNG_PIECE - 1) / PNG_PIECE);
-  const std::vector<DeflatedPiece> pieces = parallel_map<DeflatedPiece>(n, [&](std::size_t k) {
-    const std::size_t from = k * PNG_PIECE, to = std::min(size, from + PNG_PIECE);
-    // Rows [r0, r1) reach into the piece (none for an image without rows).
-    const std::size_t r0 = from / row_out, r1 = to > from ? (to - 1) / row_out + 1 : r0;
-    const std::uint8_t* row_types = types.data();
-    std::size_t first_row = 0;
-    if (score_in_pieces) {
-      thread_local std::vector<std::uint8_t> local;
-      local.resize(r1 - r0);
-      for (std::size_t r = r0; r < r1; ++r) {
-        const std::uint8_t* above = r == 0 ? zeros.data() : pixels + (r - 1) * stride;
-        local[r - r0] = choose_filter(pixels + r * stride, above, stride);
-      }
-      row_types = local.data();
-      first_row = r0;
-    }
-    std::uint8_t* buffer = piece_buffer(to - from);
-    filtered_range(pixels, stride, row_types, first_row, zeros.data(), from, to, buffer);
-    DeflatedPiece piece;
-    piece.length = to - from;
-    piece.adler = adler32_update(1, buffer, piece.length);
-    deflate_piece(buffer, piece.length, k + 1 == n ? PieceEnd::Final : PieceEnd::Sync, piece.data);
-    return piece;
-  });
-  return join_zlib(pieces);
+  FramePieces pieces(pixels, stride, height);
+  parallel_for(pieces.size(), [&](std::size_t k) { pieces.compress(k); });
+  return pieces.finish();
+}
+
+std::vector<std::uint8_t> png_file(const std::vector<std::uint8_t>& z, std::uint32_t width,
+                                   std::uint32_t height, std::optional<std::uint32_t> ppm) {
+  std::vector<std::uint8_t> out;
+  out.reserve(z.size() + 128);
+  out.insert(out.end(), std::begin(SIGNATURE), std::end(SIGNATURE));
+  write_ihdr(out, width, height);
+  if (ppm) write_phys(out, *ppm);
+  // A chunk holds at most 2^31 - 1 bytes; a larger stream continues in further IDAT chunks,
+  // which decoders join.
+  for (std::size_t at = 0; at < z.size(); at += MAX_CHUNK) {
+    write_chunk(out, "IDAT", z.data() + at, std::min(MAX_CHUNK, z.size() - at));
+  }
+  write_chunk(out, "IEND", nullptr, 0);
+  return out;
 }
 
 std::vector<std::uint8_t> encode_png(const std::uint8_t* rgba, std::size_t rgba_len,
@@ -356,19 +393,7 @@ std::vector<std::uint8_t> encode_png(const std::uint8_t* rgba, std::size_t rgba_
   if (auto message = frame_len_error(rgba_len, stride, width, height, false, 0)) {
     throw_internal_error("png data: " + *message);
   }
-  std::vector<std::uint8_t> z = frame_zlib(rgba, stride, height);
-  std::vector<std::uint8_t> out;
-  out.reserve(z.size() + 128);
-  out.insert(out.end(), std::begin(SIGNATURE), std::end(SIGNATURE));
-  write_ihdr(out, width, height);
-  if (ppm) write_phys(out, *ppm);
-  // A chunk holds at most 2^31 - 1 bytes; a larger stream continues in further IDAT chunks,
-  // which decoders join.
-  for (std::size_t at = 0; at < z.size(); at += MAX_CHUNK) {
-    write_chunk(out, "IDAT", z.data() + at, std::min(MAX_CHUNK, z.size() - at));
-  }
-  write_chunk(out, "IEND", nullptr, 0);
-  return out;
+  return png_file(frame_zlib(rgba, stride, height), width, height, ppm);
 }
 
 std::vector<std::uint8_t> encode_apng(const std::vector<const std::uint8_t*>& frames,

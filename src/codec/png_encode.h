@@ -4,7 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
+
+#include "codec/deflate.h"
 
 namespace corvane::codec {
 
@@ -28,9 +31,44 @@ std::uint32_t ppm_from_dpi(double dpi);
 void check_frame_len(std::size_t len, std::size_t stride, std::uint32_t width, std::uint32_t height,
                      bool is_frame, std::size_t index);
 
+/// The zlib stream of the filtered rows of one RGBA frame, built a piece at a time: pieces
+/// may be compressed in any order, on any threads, each once the rows it reads hold their final
+/// pixels (so a frame can be compressed while it is still being drawn). The stream is the same
+/// whatever the order.
+class FramePieces {
+ public:
+  FramePieces(const std::uint8_t* pixels, std::size_t stride, std::uint32_t height);
+
+  /// Whether pieces read only rows near their own; otherwise the filters of all rows are
+  /// chosen here first, from every row, and the frame must be final before construction.
+  static bool reads_own_rows(std::size_t stride);
+
+  /// The number of pieces.
+  std::size_t size() const { return pieces_.size(); }
+  /// The rows [first, last) that piece `k` reads.
+  std::pair<std::uint32_t, std::uint32_t> rows(std::size_t k) const;
+  /// Filters and compresses piece `k`.
+  void compress(std::size_t k);
+  /// The zlib stream, once every piece is compressed.
+  std::vector<std::uint8_t> finish() const;
+
+ private:
+  const std::uint8_t* pixels_;
+  std::size_t stride_;
+  std::uint32_t height_;
+  std::vector<std::uint8_t> zeros_;  // the row above the first
+  std::vector<std::uint8_t> types_;  // every row's filter, when rows are long
+  std::vector<DeflatedPiece> pieces_;
+};
+
 /// The complete zlib stream of the filtered rows of one RGBA frame.
 std::vector<std::uint8_t> frame_zlib(const std::uint8_t* pixels, std::size_t stride,
                                      std::uint32_t height);
+
+/// A PNG file around the zlib stream of a frame's filtered rows: signature, IHDR, pHYs (only
+/// when `ppm` is given), IDAT, IEND.
+std::vector<std::uint8_t> png_file(const std::vector<std::uint8_t>& zlib, std::uint32_t width,
+                                   std::uint32_t height, std::optional<std::uint32_t> ppm);
 
 /// A PNG file of straight-alpha RGBA8 pixels: signature, IHDR, pHYs (only when `ppm` is given),
 /// one IDAT, IEND. `rgba_len` must be width × height × 4 and both sizes non-zero; otherwise an

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -375,61 +376,59 @@ void render_pixmap_banded(const Scene& scene, const Canvas& band, const AffineMa
 // Pages
 // ----------------------------------------------------------------------------
 
-Pixmap render_pixmap(const Scene& scene, bool transparent, double scale, Banding banding) {
+namespace {
+
+// A page's size in pixels at some scale and how it is cut into bands.
+struct PageLayout {
+  std::uint32_t width = 0, height = 0;
+  std::uint32_t grid_rows = 0;  // rows of the band grid, which edges are always cut at
+  std::uint32_t bands = 1;      // bands drawn separately
+  std::uint32_t band_rows = 0;  // rows of each (the last may have fewer)
+  AffineMatrix page;
+
+  // Band `i` of a raster at `pixels`.
+  Canvas band(std::uint32_t i, std::uint8_t* pixels) const {
+    Canvas c;
+    c.width = width;
+    c.grid_rows = grid_rows;
+    c.row0 = static_cast<int>(i * band_rows);
+    c.rows = static_cast<int>(std::min(band_rows, height - i * band_rows));
+    c.data = pixels + static_cast<std::size_t>(c.row0) * width * 4;
+    return c;
+  }
+};
+
+PageLayout page_layout(const Scene& scene, double scale, Banding banding) {
   if (!(std::isfinite(scale) && scale > 0)) scale = 1.0;
   auto pixels_of = [](double v) -> std::uint32_t {
     const double r = std::round(v);
     if (std::isnan(r)) return 0;
     return static_cast<std::uint32_t>(std::clamp(r, 1.0, 4294967295.0));
   };
-  const std::uint32_t width = pixels_of(scene.width * scale);
-  const std::uint32_t height = pixels_of(scene.height * scale);
-  check_raster_size(width, height);
+  PageLayout l;
+  l.width = pixels_of(scene.width * scale);
+  l.height = pixels_of(scene.height * scale);
+  check_raster_size(l.width, l.height);
   // Rows are addressed with int strides, so widths from 2^29 cannot be drawn.
-  if (width == 0 || height == 0 || width >= MAX_WIDTH) throw_raster_unallocatable(width, height);
-  Pixmap out;
-  out.width = width;
-  out.height = height;
-  // Every band fills all its rows with the page colour first, so old contents never show.
-  out.pixels = pixel_recycler().take(static_cast<std::size_t>(width) * height * 4);
-  const AffineMatrix page{scale, 0, 0, scale, 0, 0};
-
+  if (l.width == 0 || l.height == 0 || l.width >= MAX_WIDTH) {
+    throw_raster_unallocatable(l.width, l.height);
+  }
+  l.page = AffineMatrix{scale, 0, 0, scale, 0, 0};
   bool banded = banding == Banding::Bands;
   if (banding == Banding::Auto) {
-    banded = static_cast<double>(width) * height >= BAND_MIN_PIXELS && height > BAND_ROWS &&
-             scene_work(scene.nodes, page) >= BAND_MIN_WORK;
+    banded = static_cast<double>(l.width) * l.height >= BAND_MIN_PIXELS && l.height > BAND_ROWS &&
+             scene_work(scene.nodes, l.page) >= BAND_MIN_WORK;
   }
   // The band layout is the same whether or not the bands are drawn separately; a single band
   // still cuts edges at its rows.
-  const std::uint32_t grid_bands = (height + BAND_ROWS - 1) / BAND_ROWS;
-  const std::uint32_t grid_rows = (height + grid_bands - 1) / grid_bands;
-  const std::uint32_t bands = banded ? grid_bands : 1;
-  const std::uint32_t band_rows = banded ? grid_rows : height;
-  auto band = [&](std::uint32_t i) {
-    Canvas c;
-    c.width = width;
-    c.grid_rows = grid_rows;
-    c.row0 = static_cast<int>(i * band_rows);
-    c.rows = static_cast<int>(std::min(band_rows, height - i * band_rows));
-    c.data = out.pixels.data() + static_cast<std::size_t>(c.row0) * width * 4;
-    return c;
-  };
-  if (bands == 1) {
-    render_pixmap_banded(scene, band(0), page, transparent, nullptr);
-  } else {
-    const RenderCache cache = build_render_cache(scene.nodes, page, grid_rows, width, height);
-    parallel_for(bands, [&](std::size_t i) {
-      render_pixmap_banded(scene, band(static_cast<std::uint32_t>(i)), page, transparent, &cache);
-    });
-  }
-  return out;
+  const std::uint32_t grid_bands = (l.height + BAND_ROWS - 1) / BAND_ROWS;
+  l.grid_rows = (l.height + grid_bands - 1) / grid_bands;
+  l.bands = banded ? grid_bands : 1;
+  l.band_rows = banded ? l.grid_rows : l.height;
+  return l;
 }
 
-void recycle_pixels(std::vector<std::uint8_t>&& pixels) {
-  pixel_recycler().give(std::move(pixels));
-}
-
-void unpremultiply(std::vector<std::uint8_t>& pixels) {
+void unpremultiply_pixels(std::uint8_t* p, std::size_t n) {
   // Every (alpha, channel) pair's straight value, computed once with the f64 formula: a
   // lookup per channel instead of a division. Opaque pixels are skipped.
   using Row = std::array<std::uint8_t, 256>;
@@ -445,8 +444,6 @@ void unpremultiply(std::vector<std::uint8_t>& pixels) {
     }
     return table;
   }();
-  std::uint8_t* p = pixels.data();
-  const std::size_t n = pixels.size() / 4;
   for (std::size_t i = 0; i < n; ++i, p += 4) {
     const std::uint8_t a = p[3];
     if (a == 255) continue;
@@ -457,15 +454,102 @@ void unpremultiply(std::vector<std::uint8_t>& pixels) {
   }
 }
 
+// A banded page drawn and compressed in one loop: each piece of the PNG stream is compressed
+// as soon as the bands under its rows are drawn, so the encoder works beside the drawing
+// instead of after it. The pixels are straight alpha when `transparent`.
+std::vector<std::uint8_t> draw_and_compress(const Scene& scene, const PageLayout& l,
+                                            bool transparent, std::vector<std::uint8_t>& pixels) {
+  const std::size_t stride = static_cast<std::size_t>(l.width) * 4;
+  const RenderCache cache = build_render_cache(scene.nodes, l.page, l.grid_rows, l.width, l.height);
+  codec::FramePieces pieces(pixels.data(), stride, l.height);
+  // Set once a band is drawn, or once drawing it has failed (the loop then rethrows that
+  // failure, and pieces waiting on the band give up).
+  std::unique_ptr<std::atomic<bool>[]> ended(new std::atomic<bool>[l.bands]);
+  for (std::uint32_t b = 0; b < l.bands; ++b) ended[b].store(false, std::memory_order_relaxed);
+  std::atomic<bool> failed{false};
+  // Bands come first: the pool hands out indices in order, so every band is drawing or drawn
+  // before a piece is taken, and no piece waits on a band that nobody draws.
+  parallel_for(l.bands + pieces.size(), [&](std::size_t i) {
+    if (i < l.bands) {
+      struct End {
+        std::atomic<bool>& ended;
+        std::atomic<bool>& failed;
+        bool ok = false;
+        ~End() {
+          if (!ok) failed.store(true, std::memory_order_release);
+          ended.store(true, std::memory_order_release);
+          ended.notify_all();
+        }
+      } end{ended[i], failed};
+      const Canvas band = l.band(static_cast<std::uint32_t>(i), pixels.data());
+      render_pixmap_banded(scene, band, l.page, transparent, &cache);
+      if (transparent) {
+        unpremultiply_pixels(band.data, static_cast<std::size_t>(band.width) * band.rows);
+      }
+      end.ok = true;
+      return;
+    }
+    const std::size_t k = i - l.bands;
+    const auto [r0, r1] = pieces.rows(k);
+    if (r1 > r0) {
+      for (std::uint32_t b = r0 / l.band_rows; b <= (r1 - 1) / l.band_rows; ++b) {
+        ended[b].wait(false, std::memory_order_acquire);
+      }
+    }
+    if (failed.load(std::memory_order_acquire)) return;
+    pieces.compress(k);
+  });
+  return pieces.finish();
+}
+
+}  // namespace
+
+Pixmap render_pixmap(const Scene& scene, bool transparent, double scale, Banding banding) {
+  const PageLayout l = page_layout(scene, scale, banding);
+  Pixmap out;
+  out.width = l.width;
+  out.height = l.height;
+  // Every band fills all its rows with the page colour first, so old contents never show.
+  out.pixels = pixel_recycler().take(static_cast<std::size_t>(l.width) * l.height * 4);
+  if (l.bands == 1) {
+    render_pixmap_banded(scene, l.band(0, out.pixels.data()), l.page, transparent, nullptr);
+  } else {
+    const RenderCache cache =
+        build_render_cache(scene.nodes, l.page, l.grid_rows, l.width, l.height);
+    parallel_for(l.bands, [&](std::size_t i) {
+      render_pixmap_banded(scene, l.band(static_cast<std::uint32_t>(i), out.pixels.data()),
+                           l.page, transparent, &cache);
+    });
+  }
+  return out;
+}
+
+void recycle_pixels(std::vector<std::uint8_t>&& pixels) {
+  pixel_recycler().give(std::move(pixels));
+}
+
+void unpremultiply(std::vector<std::uint8_t>& pixels) {
+  unpremultiply_pixels(pixels.data(), pixels.size() / 4);
+}
+
 std::vector<std::uint8_t> to_png(const Scene& scene, double dpi, bool transparent) {
   if (!(std::isfinite(dpi) && dpi > 0)) dpi = 72.0;
-  Pixmap pixmap = render_pixmap(scene, transparent, dpi / 72.0);
+  const double scale = dpi / 72.0;
+  const PageLayout l = page_layout(scene, scale, Banding::Auto);
+  const std::size_t stride = static_cast<std::size_t>(l.width) * 4;
+  std::vector<std::uint8_t> png;
+  if (l.bands > 1 && codec::FramePieces::reads_own_rows(stride)) {
+    std::vector<std::uint8_t> pixels = pixel_recycler().take(stride * l.height);
+    png = codec::png_file(draw_and_compress(scene, l, transparent, pixels), l.width, l.height,
+                          codec::ppm_from_dpi(dpi));
+    recycle_pixels(std::move(pixels));
+    return png;
+  }
+  Pixmap pixmap = render_pixmap(scene, transparent, scale);
   if (transparent) unpremultiply(pixmap.pixels);
-  const std::size_t stride = static_cast<std::size_t>(pixmap.width) * 4;
   codec::check_frame_len(pixmap.pixels.size(), stride, pixmap.width, pixmap.height, false, 0);
-  std::vector<std::uint8_t> png =
-      codec::encode_png(pixmap.pixels.data(), pixmap.pixels.size(), pixmap.width, pixmap.height,
-                        codec::ppm_from_dpi(dpi));
+  png = codec::encode_png(pixmap.pixels.data(), pixmap.pixels.size(), pixmap.width,
+                          pixmap.height, codec::ppm_from_dpi(dpi));
   recycle_pixels(std::move(pixmap.pixels));
   return png;
 }

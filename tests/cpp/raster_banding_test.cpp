@@ -5,6 +5,7 @@
 #include <limits>
 #include <random>
 
+#include "codec/png_encode.h"
 #include "core/pool.h"
 #include "raster_test_util.h"
 #include "render_raster/raster.h"
@@ -113,6 +114,34 @@ TEST(raster_test, bands_do_not_depend_on_the_number_of_threads) {
   const auto one = pixels(scene, 1.0, raster::Banding::Bands);
   set_pool_thread_limit(0);
   EXPECT_EQ(one, pixels(scene, 1.0, raster::Banding::Bands));
+}
+
+// A banded page's PNG is compressed while its bands are drawn: the file must be the one the
+// finished single-band raster gives, with one thread or several.
+TEST(raster_test, png_of_a_page_compressed_while_drawn_matches_the_finished_raster) {
+  struct Case {
+    double w, h, dpi;
+    bool transparent;
+  };
+  // Pages whose encoder pieces end inside bands and on band borders, and one too small for
+  // bands (drawn first, then compressed).
+  const Case cases[] = {{700, 400, 72, false}, {499, 501, 72, true}, {300, 200, 150, true},
+                        {640, 33, 72, false},  {100, 80, 72, false}};
+  unsigned seed = 40;
+  for (const Case& c : cases) {
+    const Scene scene = busy_scene(seed++, c.w, c.h, 30);
+    raster::Pixmap finished = raster::render_pixmap(scene, c.transparent, c.dpi / 72.0,
+                                                    raster::Banding::Single);
+    if (c.transparent) raster::unpremultiply(finished.pixels);
+    const std::vector<std::uint8_t> expected =
+        codec::encode_png(finished.pixels.data(), finished.pixels.size(), finished.width,
+                          finished.height, codec::ppm_from_dpi(c.dpi));
+    for (std::size_t threads : {1, 0}) {
+      set_pool_thread_limit(threads);
+      EXPECT_EQ(raster::to_png(scene, c.dpi, c.transparent), expected)
+          << c.w << " x " << c.h << " at " << c.dpi << " dpi, thread limit " << threads;
+    }
+  }
 }
 
 TEST(raster_test, huge_and_non_finite_coordinates_are_safe_in_every_band) {
