@@ -6,6 +6,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/pixel.h"
 #include "core/pool.h"
 
@@ -211,10 +215,100 @@ inline void composite(std::uint8_t* dst, unsigned (&s)[4], unsigned cover) {
   dst[3] = static_cast<std::uint8_t>(out_a);
 }
 
+#if defined(__SSE2__)
+// Four pixels at a time in 16-bit lanes, two pixels to a register: the same arithmetic as
+// `composite` and the tint below, lane for lane, and the pixels the loop below skips (no tile
+// ink, no cover, no tinted alpha) are kept as they were.
+
+// a·b/255 rounded, as `mul_div_255`, in every lane (lanes hold bytes).
+inline __m128i mul_255(__m128i a, __m128i b) {
+  const __m128i t = _mm_add_epi16(_mm_mullo_epi16(a, b), _mm_set1_epi16(128));
+  return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+}
+
+// Each pixel's alpha in all four of its lanes.
+inline __m128i spread_alpha(__m128i v) {
+  return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xFF), 0xFF);
+}
+
+// Premultiplied `s` over `d`, colour channels kept at most the alpha.
+inline __m128i over(__m128i s, __m128i d) {
+  const __m128i inv = _mm_sub_epi16(_mm_set1_epi16(255), spread_alpha(s));
+  const __m128i out = _mm_add_epi16(s, mul_255(d, inv));
+  return _mm_min_epi16(out, spread_alpha(out));
+}
+
+// Two tile pixels in 16-bit lanes composited over two page pixels: the source tinted, or the
+// tile's own premultiplied colour, scaled by the covers; a pixel left alone where the tile has
+// no ink, the cover is zero or the tinted alpha is.
+template <bool MASKED, bool TINTED>
+inline __m128i blit_two(__m128i tile, __m128i d, __m128i cover, __m128i tint, __m128i tint_alpha,
+                        bool opaque_tint) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i a = spread_alpha(tile);
+  __m128i keep = _mm_cmpeq_epi16(a, zero);
+  __m128i s = tile;
+  if constexpr (TINTED) {
+    if (!opaque_tint) {
+      a = mul_255(a, tint_alpha);
+      keep = _mm_cmpeq_epi16(a, zero);
+    }
+    s = mul_255(a, tint);  // the tint's alpha lane is 255, so s keeps alpha a
+  }
+  if constexpr (MASKED) {
+    keep = _mm_or_si128(keep, _mm_cmpeq_epi16(cover, zero));
+    s = mul_255(s, cover);
+  }
+  return _mm_or_si128(_mm_and_si128(keep, d), _mm_andnot_si128(keep, over(s, d)));
+}
+
+template <bool MASKED, bool TINTED>
+int blit_row_vector(std::uint8_t* dst, const std::uint8_t* src, const std::uint8_t* m, int len,
+                    const unsigned (&tint)[4]) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i tint_v = _mm_setr_epi16(static_cast<short>(tint[0]), static_cast<short>(tint[1]),
+                                        static_cast<short>(tint[2]), 255,
+                                        static_cast<short>(tint[0]), static_cast<short>(tint[1]),
+                                        static_cast<short>(tint[2]), 255);
+  const __m128i tint_alpha = _mm_set1_epi16(static_cast<short>(tint[3]));
+  const bool opaque_tint = tint[3] == 255;
+  int i = 0;
+  for (; i + 4 <= len; i += 4, src += 16, dst += 16) {
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+    __m128i c_lo = zero, c_hi = zero;
+    if constexpr (MASKED) {
+      std::int32_t covers;
+      std::memcpy(&covers, m + i, 4);
+      __m128i c = _mm_cvtsi32_si128(covers);
+      c = _mm_unpacklo_epi8(c, c);
+      c = _mm_unpacklo_epi16(c, c);  // each cover four times
+      c_lo = _mm_unpacklo_epi8(c, zero);
+      c_hi = _mm_unpackhi_epi8(c, zero);
+    }
+    const __m128i out_lo =
+        blit_two<MASKED, TINTED>(_mm_unpacklo_epi8(x, zero), _mm_unpacklo_epi8(d, zero), c_lo,
+                                 tint_v, tint_alpha, opaque_tint);
+    const __m128i out_hi =
+        blit_two<MASKED, TINTED>(_mm_unpackhi_epi8(x, zero), _mm_unpackhi_epi8(d, zero), c_hi,
+                                 tint_v, tint_alpha, opaque_tint);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(out_lo, out_hi));
+  }
+  return i;
+}
+#endif
+
 // One tile row; the mask and the tint are template flags so the common cases run branch-light.
 template <bool MASKED, bool TINTED>
 void blit_row(std::uint8_t* dst, const std::uint8_t* src, const std::uint8_t* m, int len,
               const unsigned (&tint)[4], const std::uint8_t (&solid)[4], bool solid_copies) {
+#if defined(__SSE2__)
+  const int done = blit_row_vector<MASKED, TINTED>(dst, src, m, len, tint);
+  dst += 4 * done;
+  src += 4 * done;
+  if constexpr (MASKED) m += done;
+  len -= done;
+#endif
   for (int i = 0; i < len; ++i, src += 4, dst += 4) {
     const unsigned tile_a = src[3];
     if (tile_a == 0) continue;
