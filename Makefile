@@ -15,8 +15,8 @@ TSAN_BUILD := build/tsan
 # Seconds each fuzz target runs under `make fuzz`.
 FUZZ_SECONDS ?= 60
 # The C++ tests that run threads: the pool, banded and stamped renders, the PNG encoder, the
-# row-parallel image resampling and colour mapping.
-TSAN_TESTS := pool_test.*:raster_test.*:raster_stamp_test.*:png_encode_test.*:resample_rows_test.*:image_colormap_test.*:raster_image_test.*:deflate_encoder_test.*
+# row-parallel image resampling and colour mapping, lines simplified in segments.
+TSAN_TESTS := pool_test.*:series_test.*:raster_test.*:raster_stamp_test.*:png_encode_test.*:resample_rows_test.*:image_colormap_test.*:raster_image_test.*:deflate_encoder_test.*
 
 .PHONY: all setup system-packages build test test-cpp test-py gallery sanitize tsan fuzz bench lint clean
 

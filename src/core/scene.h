@@ -90,6 +90,12 @@ class Path {
     verbs_.reserve(verbs);
     points_.reserve(points);
   }
+  /// Appends the commands of `other` from its command `first_verb` on, whose points begin at
+  /// its point `first_point`.
+  void append_tail(const Path& other, std::size_t first_verb, std::size_t first_point) {
+    verbs_.insert(verbs_.end(), other.verbs_.begin() + first_verb, other.verbs_.end());
+    points_.insert(points_.end(), other.points_.begin() + first_point, other.points_.end());
+  }
 
   /// True when the path has no commands.
   bool empty() const { return verbs_.empty(); }

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 #include "core/markers.h"
 #include "mapping_ring_p.h"
@@ -57,6 +59,71 @@ MarkersNode marker_node(std::string_view marker, double diameter, std::optional<
 // Builders
 // ----------------------------------------------------------------------------
 
+namespace {
+
+// Long lines are simplified in segments of this many points side by side.
+constexpr std::size_t SEGMENT = std::size_t{1} << 17;
+
+// Points [from, to) mapped a block at a time, blocks counted from `from`.
+template <class Fn>
+void map_blocks(std::span<const double> xs, std::span<const double> ys, std::size_t from,
+                std::size_t to, const AxisMap& map, Fn&& fn) {
+  double mapped_x[detail::BLOCK], mapped_y[detail::BLOCK];
+  for (std::size_t start = from; start < to; start += detail::BLOCK) {
+    const std::size_t m = std::min(detail::BLOCK, to - start);
+    detail::map_block(xs, ys, start, m, map, mapped_x, mapped_y);
+    if (!fn(Mapped{mapped_x, mapped_y}, m)) return;
+  }
+}
+
+// Simplifies the first n points into `run` with the segments after the first simplified on
+// the pool at the same time, each from a fresh start. The simplifier forgets its past at every
+// turn, so once the writer coming from the first segment stands where a segment's own writer
+// stood with the same state, that writer's output from there on is the line's: the writer
+// takes it over and goes on to the next segment. Where the states never meet, it simplifies
+// the segment itself. The path is the one simplifying point after point writes.
+void simplify_in_segments(std::span<const double> xs, std::span<const double> ys, std::size_t n,
+                          const AxisMap& map, double threshold, RunWriter& run) {
+  const std::size_t segments = (n + SEGMENT - 1) / SEGMENT;
+  struct Guess {
+    Path path;
+    std::optional<RunWriter> writer;
+    std::vector<RunWriter::Checkpoint> marks;  // after each block
+  };
+  std::vector<Guess> guesses(segments);
+  parallel_for(segments, [&](std::size_t k) {
+    const std::size_t from = k * SEGMENT, to = std::min(n, from + SEGMENT);
+    if (k == 0) {
+      map_blocks(xs, ys, from, to, map, [&](Mapped pts, std::size_t m) {
+        run.add(pts, m);
+        return true;
+      });
+      return;
+    }
+    Guess& g = guesses[k];
+    g.writer.emplace(g.path, true, threshold);
+    map_blocks(xs, ys, from, to, map, [&](Mapped pts, std::size_t m) {
+      g.writer->add(pts, m);
+      g.marks.push_back(g.writer->checkpoint());
+      return true;
+    });
+  });
+  for (std::size_t k = 1; k < segments; ++k) {
+    const Guess& g = guesses[k];
+    std::size_t block = 0;
+    const std::size_t from = k * SEGMENT, to = std::min(n, from + SEGMENT);
+    map_blocks(xs, ys, from, to, map, [&](Mapped pts, std::size_t m) {
+      run.add(pts, m);
+      const RunWriter::Checkpoint& mark = g.marks[block++];
+      if (!run.agrees_with(mark)) return true;
+      run.take_over(*g.writer, mark);
+      return false;
+    });
+  }
+}
+
+}  // namespace
+
 PathNode build_line(std::span<const double> xs, std::span<const double> ys, const AxisMap& map,
                     StrokeStyle stroke, bool simplify, double threshold) {
   const std::size_t n = std::min(xs.size(), ys.size());
@@ -64,7 +131,12 @@ PathNode build_line(std::span<const double> xs, std::span<const double> ys, cons
   // Reserving the most the line can need costs only address space for pages never written.
   node.path.reserve(n, n);
   RunWriter run(node.path, simplify, threshold);
-  for_each_mapped(xs, ys, n, map, [&](std::size_t, Mapped pts, std::size_t m) { run.add(pts, m); });
+  if (simplify && threshold > 0 && n >= 2 * SEGMENT) {
+    simplify_in_segments(xs, ys, n, map, threshold, run);
+  } else {
+    for_each_mapped(xs, ys, n, map,
+                    [&](std::size_t, Mapped pts, std::size_t m) { run.add(pts, m); });
+  }
   run.flush();
   if (node.path.points().size() < n / 2) node.path = compacted(node.path);
   if (stroke.dash && stroke.dash->size() < 2) stroke.dash.reset();

@@ -334,4 +334,33 @@ void RunWriter::add(Mapped pts, std::size_t m) {
   }
 }
 
+RunWriter::Checkpoint RunWriter::checkpoint() const {
+  return {st_, path_.size(), path_.points().size()};
+}
+
+bool RunWriter::agrees_with(const Checkpoint& at) const {
+  const State& a = st_;
+  const State& b = at.state;
+  // Between runs, the next usable point sets everything afresh.
+  if (a.count == 0 || b.count == 0) return a.count == b.count;
+  // The count matters only up to two (a two-point run is written as it is).
+  if ((a.count < 3 || b.count < 3) && a.count != b.count) return false;
+  const auto same = [](Point p, Point q) { return p.x == q.x && p.y == q.y; };
+  if (!same(a.prev, b.prev) || !same(a.last_out, b.last_out) ||
+      !same(a.stretch.origin, b.stretch.origin) || a.has_dir != b.has_dir ||
+      a.max_left != b.max_left || a.max_right != b.max_right) {
+    return false;
+  }
+  // Without a direction the stretch's old one is never read.
+  return !a.has_dir || (a.stretch.dx == b.stretch.dx && a.stretch.dy == b.stretch.dy &&
+                        a.stretch.dd == b.stretch.dd);
+}
+
+void RunWriter::take_over(const RunWriter& other, const Checkpoint& at) {
+  path_.append_tail(other.path_, at.verbs, at.points);
+  // Counts of 3 and more behave alike, and the other's count is at least 3 unless it began
+  // a run after `at`, where its count is exact.
+  st_ = other.st_;
+}
+
 }  // namespace corvane::detail

@@ -35,7 +35,7 @@ class RunWriter {
   /// Ends the run: the last point is always kept (a two-point run is never simplified).
   void flush();
 
- private:
+  /// The simplifier's state between two points.
   struct State {
     std::size_t count = 0;
     Stretch stretch;
@@ -45,6 +45,21 @@ class RunWriter {
     double max_left = 0, max_right = 0;
     std::size_t lanes = LANES;  // points per batch
   };
+  /// Where a simplifying writer stands between two points: its state and how much it wrote.
+  struct Checkpoint {
+    State state;
+    std::size_t verbs = 0, points = 0;
+  };
+  Checkpoint checkpoint() const;
+  /// Whether this writer, standing at the same point of the same input as the writer that
+  /// took `at`, writes from there on exactly what that writer wrote after it: their states
+  /// agree in everything the simplifier reads.
+  bool agrees_with(const Checkpoint& at) const;
+  /// Continues as `other`, which took `at`: appends what it wrote after `at` and takes its
+  /// state. For a writer that `agrees_with(at)`.
+  void take_over(const RunWriter& other, const Checkpoint& at);
+
+ private:
   void flush(State& st);
   void add_simplified(Mapped pts, std::size_t m);
   bool step(State& st, Point p);

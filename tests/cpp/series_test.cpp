@@ -301,6 +301,35 @@ std::vector<SimplifyCase> simplify_cases() {
     const double u = static_cast<double>(i) * 2e-5;
     return Point{400 * u, 120 * std::sin(3 * u) + 1e-4 * normal(rng)};
   });
+  // Lines long enough to be simplified in segments side by side: where the writers' states
+  // meet soon, late or never, and gaps on and around the segments' borders.
+  constexpr std::size_t SEG = std::size_t{1} << 17;
+  {
+    double y = 0;
+    add("long noisy walk", 0.1, 4 * SEG + 777, [&](std::size_t i) {
+      y += normal(rng) * 0.3;
+      return Point{static_cast<double>(i) * 0.001, y};
+    });
+  }
+  add("long smooth", 0.1, 3 * SEG + 5, [&](std::size_t i) {
+    const double u = static_cast<double>(i) * 1e-6;
+    return Point{400 * u, 120 * std::sin(3 * u)};
+  });
+  add("long straight", 0.5, 2 * SEG + 1, [&](std::size_t i) {
+    return Point{static_cast<double>(i), 2.0 * static_cast<double>(i)};
+  });
+  add("long standing still", 0.5, 2 * SEG + 3, [&](std::size_t) { return Point{7, 7}; });
+  {
+    double y = 0;
+    const std::size_t gaps[] = {SEG - 1, SEG, 2 * SEG + 1, 2 * SEG + 2, 3 * SEG - 2, 3 * SEG + 40};
+    add("long walk with gaps", 0.5, 3 * SEG + 100, [&](std::size_t i) {
+      y += normal(rng) * 0.2;
+      for (std::size_t g : gaps) {
+        if (i == g) return Point{NAN, y};
+      }
+      return Point{static_cast<double>(i) * 0.01, pick(rng) == 0 ? y + 5 : y};
+    });
+  }
   return cases;
 }
 
