@@ -52,7 +52,7 @@ constexpr double COORD_LIMIT = 4194304.0;
 constexpr double MAX_DASH_PIECES = 1e7;
 // Lines of twice this many commands or more, with round caps and joins, are stroked in pieces
 // of this many commands in parallel.
-constexpr std::size_t STROKE_PIECE_COMMANDS = 8192;
+constexpr std::size_t STROKE_PIECE_COMMANDS = 2048;
 // The rasterizer's dasher keeps this many entries (dash and gap lengths) and ignores the rest.
 constexpr std::size_t DASH_ENTRIES_KEPT = 32;
 
