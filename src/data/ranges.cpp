@@ -1,8 +1,16 @@
 // Finite extents of data series, one variant per way a plot type uses its data.
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
+#include "core/pool.h"
+#include "core/simd.h"
 #include "data/data.h"
+
+#if CORVANE_AVX2_DISPATCH
+#include <immintrin.h>
+#endif
 
 namespace corvane::data {
 
@@ -32,7 +40,7 @@ struct Tracker {
 // The same extent kept in several independent lanes, so the compare-and-select chains of
 // consecutive values overlap. Lanes see equal values in another order than one scan would, and
 // among equal doubles only 0.0 and -0.0 differ: a zero result is therefore replaced by the first
-// zero of the scan (see `first_zero`).
+// zero of the scan (see `extent`).
 constexpr std::size_t LANES = 4;
 
 struct LaneExtent {
@@ -56,56 +64,126 @@ struct LaneExtent {
   }
 };
 
-// Scans values[start..] for kept indices; `keep(i)` says whether index i takes part and
-// `value(i)` is what it contributes.
-template <class Keep, class Value>
-std::optional<Range> lane_extent(std::size_t start, std::size_t n, Keep keep, Value value) {
-  std::size_t i = start;
-  while (i < n && !keep(i)) ++i;
-  if (i == n) return std::nullopt;
-  const std::size_t first = i;
-  LaneExtent lanes(value(i));
-  for (++i; i + LANES <= n; i += LANES) {
-    for (std::size_t l = 0; l < LANES; ++l) lanes.add(l, keep(i + l), value(i + l));
-  }
-  for (; i < n; ++i) lanes.add(0, keep(i), value(i));
-  Range r = lanes.combine();
-  auto first_zero = [&] {
-    for (std::size_t j = first;; ++j) {
-      if (keep(j) && value(j) == 0.0) return value(j);
-    }
+// The extent of the values a[i] of [0, n) that are kept: finite, with b[i] finite too when b
+// is given, and above zero when `positive`. Empty (lo > hi) when none is. Which of two equal
+// zeros it returns is not fixed.
+struct Extent {
+  double lo = HUGE_VAL, hi = -HUGE_VAL;
+};
+
+VECTOR_COPY_BASELINE Extent kept_extent(const double* a, const double* b, std::size_t n,
+                                        bool positive) {
+  LaneExtent lanes(HUGE_VAL);
+  for (std::size_t l = 0; l < LANES; ++l) lanes.hi[l] = -HUGE_VAL;
+  auto keep = [&](std::size_t i) {
+    return std::isfinite(a[i]) && (!b || std::isfinite(b[i])) && (!positive || a[i] > 0.0);
   };
-  if (r.first == 0.0) r.first = first_zero();
-  if (r.second == 0.0) r.second = first_zero();
-  return r;
+  std::size_t i = 0;
+  for (; i + LANES <= n; i += LANES) {
+    for (std::size_t l = 0; l < LANES; ++l) lanes.add(l, keep(i + l), a[i + l]);
+  }
+  for (; i < n; ++i) lanes.add(0, keep(i), a[i]);
+  const Range r = lanes.combine();
+  return {r.first, r.second};
+}
+
+#if CORVANE_AVX2_DISPATCH
+VECTOR_COPY_AVX2 Extent kept_extent(const double* a, const double* b, std::size_t n,
+                                    bool positive) {
+  const __m256d inf = _mm256_set1_pd(HUGE_VAL), neg_inf = _mm256_set1_pd(-HUGE_VAL);
+  const __m256d sign = _mm256_set1_pd(-0.0), zero = _mm256_setzero_pd();
+  // Two accumulators each way, so consecutive steps do not wait on each other.
+  __m256d lo0 = inf, lo1 = inf, hi0 = neg_inf, hi1 = neg_inf;
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256d v0 = _mm256_loadu_pd(a + i), v1 = _mm256_loadu_pd(a + i + 4);
+    // |v| < inf is false for infinities and NaN.
+    __m256d keep0 = _mm256_cmp_pd(_mm256_andnot_pd(sign, v0), inf, _CMP_LT_OQ);
+    __m256d keep1 = _mm256_cmp_pd(_mm256_andnot_pd(sign, v1), inf, _CMP_LT_OQ);
+    if (b) {
+      const __m256d w0 = _mm256_loadu_pd(b + i), w1 = _mm256_loadu_pd(b + i + 4);
+      keep0 = _mm256_and_pd(keep0, _mm256_cmp_pd(_mm256_andnot_pd(sign, w0), inf, _CMP_LT_OQ));
+      keep1 = _mm256_and_pd(keep1, _mm256_cmp_pd(_mm256_andnot_pd(sign, w1), inf, _CMP_LT_OQ));
+    }
+    if (positive) {
+      keep0 = _mm256_and_pd(keep0, _mm256_cmp_pd(v0, zero, _CMP_GT_OQ));
+      keep1 = _mm256_and_pd(keep1, _mm256_cmp_pd(v1, zero, _CMP_GT_OQ));
+    }
+    lo0 = _mm256_min_pd(lo0, _mm256_blendv_pd(inf, v0, keep0));
+    hi0 = _mm256_max_pd(hi0, _mm256_blendv_pd(neg_inf, v0, keep0));
+    lo1 = _mm256_min_pd(lo1, _mm256_blendv_pd(inf, v1, keep1));
+    hi1 = _mm256_max_pd(hi1, _mm256_blendv_pd(neg_inf, v1, keep1));
+  }
+  alignas(32) double lo[4], hi[4];
+  _mm256_store_pd(lo, _mm256_min_pd(lo0, lo1));
+  _mm256_store_pd(hi, _mm256_max_pd(hi0, hi1));
+  _mm256_zeroupper();
+  Extent e;
+  for (int l = 0; l < 4; ++l) {
+    e.lo = std::min(e.lo, lo[l]);
+    e.hi = std::max(e.hi, hi[l]);
+  }
+  for (; i < n; ++i) {
+    if (std::isfinite(a[i]) && (!b || std::isfinite(b[i])) && (!positive || a[i] > 0.0)) {
+      e.lo = std::min(e.lo, a[i]);
+      e.hi = std::max(e.hi, a[i]);
+    }
+  }
+  return e;
+}
+#endif
+
+// Values per task when a long series is scanned on the pool.
+constexpr std::size_t CHUNK = std::size_t{1} << 16;
+
+// The extent of the kept values of a[0, n) (see `kept_extent`), long series in chunks on the
+// pool. A zero extreme is the series' first kept zero, as one scan in order keeps it.
+std::optional<Range> extent(const double* a, const double* b, std::size_t n, bool positive) {
+  const std::size_t chunks = (n + CHUNK - 1) / CHUNK;
+  Extent e;
+  if (chunks > 1) {
+    const std::vector<Extent> parts = parallel_map<Extent>(chunks, [&](std::size_t c) {
+      const std::size_t from = c * CHUNK;
+      return kept_extent(a + from, b ? b + from : nullptr, std::min(CHUNK, n - from), positive);
+    });
+    for (const Extent& p : parts) {
+      e.lo = std::min(e.lo, p.lo);
+      e.hi = std::max(e.hi, p.hi);
+    }
+  } else {
+    e = kept_extent(a, b, n, positive);
+  }
+  if (!(e.lo <= e.hi)) return std::nullopt;
+  if (e.lo == 0.0 || e.hi == 0.0) {
+    // Of 0.0 and -0.0 the one met first.
+    for (std::size_t i = 0; i < n; ++i) {
+      if (a[i] == 0.0 && (!b || std::isfinite(b[i]))) {
+        if (e.lo == 0.0) e.lo = a[i];
+        if (e.hi == 0.0) e.hi = a[i];
+        break;
+      }
+    }
+  }
+  return Range{e.lo, e.hi};
 }
 
 }  // namespace
 
 std::optional<Range> data_range(std::span<const double> values) {
-  const double* v = values.data();
-  return lane_extent(
-      0, values.size(), [v](std::size_t i) { return std::isfinite(v[i]); },
-      [v](std::size_t i) { return v[i]; });
+  return extent(values.data(), nullptr, values.size(), false);
 }
 
 std::optional<Range> positive_range(std::span<const double> values) {
-  const double* v = values.data();
-  return lane_extent(
-      0, values.size(), [v](std::size_t i) { return std::isfinite(v[i]) && v[i] > 0.0; },
-      [v](std::size_t i) { return v[i]; });
+  return extent(values.data(), nullptr, values.size(), true);
 }
 
 std::optional<std::pair<Range, Range>> paired_range(std::span<const double> xs,
                                                     std::span<const double> ys) {
   // A vertex with one unusable coordinate is not drawn, so it must not stretch either axis.
-  const double* x = xs.data();
-  const double* y = ys.data();
   const std::size_t n = std::min(xs.size(), ys.size());
-  auto keep = [x, y](std::size_t i) { return std::isfinite(x[i]) && std::isfinite(y[i]); };
-  const auto rx = lane_extent(0, n, keep, [x](std::size_t i) { return x[i]; });
+  const auto rx = extent(xs.data(), ys.data(), n, false);
   if (!rx) return std::nullopt;
-  const auto ry = lane_extent(0, n, keep, [y](std::size_t i) { return y[i]; });
+  const auto ry = extent(ys.data(), xs.data(), n, false);
   return std::pair{*rx, *ry};
 }
 

@@ -47,13 +47,17 @@ def test_ranges(call, expected):
         [-5.0] * 10 + [0.0, -5.0, -5.0, -0.0, -7.0],
         [-5.0] * 10 + [-0.0, -5.0, -5.0, 0.0, -7.0],
         [NAN, -INF] + [3.0] * 6 + [0.0, -0.0, -0.0, -0.0, -0.0],
+        # long enough to be scanned in chunks side by side: the zeros in different chunks
+        [2.0] * 70000 + [-0.0] + [2.0] * 70000 + [0.0, 3.0],
+        [-2.0] * 140000 + [0.0] + [-2.0] * 10 + [-0.0],
     ],
 )
 def test_equal_zeros_keep_the_first_seen(values):
     lo, hi = cc.data_range(values)
     finite = [v for v in values if math.isfinite(v)]
-    zero_lo = [v for v in finite if v == min(finite)][0]
-    zero_hi = [v for v in finite if v == max(finite)][0]
+    lowest, highest = min(finite), max(finite)
+    zero_lo = next(v for v in finite if v == lowest)
+    zero_hi = next(v for v in finite if v == highest)
     assert math.copysign(1, lo) == math.copysign(1, zero_lo)
     assert math.copysign(1, hi) == math.copysign(1, zero_hi)
     ((xlo, xhi), _) = cc.paired_range(values, [1.0] * len(values))
@@ -61,9 +65,20 @@ def test_equal_zeros_keep_the_first_seen(values):
     assert math.copysign(1, xhi) == math.copysign(1, zero_hi)
 
 
+def test_paired_zero_of_a_dropped_vertex_is_not_reported():
+    # The first zero belongs to a vertex whose y cannot be placed; the reported zero is the
+    # next one, of the other sign, in another chunk.
+    x = [1.0] * 100000 + [-0.0] + [1.0] * 100000 + [0.0]
+    y = [1.0] * len(x)
+    y[100000] = NAN
+    ((xlo, _), _) = cc.paired_range(x, y)
+    assert xlo == 0.0 and math.copysign(1, xlo) == 1.0
+
+
 def test_ranges_agree_with_a_naive_scan_on_random_data():
     rng = np.random.default_rng(3)
-    for n in [1, 2, 3, 5, 8, 13, 1000]:
+    # and lengths around the chunks long series are scanned in side by side
+    for n in [1, 2, 3, 5, 8, 13, 1000, 65536, 65537, 3 * 65536 + 7]:
         v = rng.normal(size=n) * 10
         v[rng.random(n) < 0.2] = np.nan
         v[rng.random(n) < 0.05] = np.inf
