@@ -13,6 +13,7 @@
 
 #include "core/pixel.h"
 #include "core/pool.h"
+#include "lanes_p.h"
 #include "raster_p.h"
 #include "round_stroke_p.h"
 
@@ -631,6 +632,40 @@ std::optional<Outline> stroke_outline(const Path& path, const StrokeStyle& style
   return stroke_path(line, style, transform, fine);
 }
 
+void blend_covers(std::uint8_t* px, const std::uint8_t* covers, int len, const agg::rgba8& c) {
+  using Blender = agg::blender_rgba_pre<agg::rgba8, agg::order_rgba>;
+  int i = 0;
+#if defined(__SSE2__)
+  // Four pixels at a time in 16-bit lanes, with the same rounding.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i colour = _mm_setr_epi16(c.r, c.g, c.b, c.a, c.r, c.g, c.b, c.a);
+  auto two = [&](__m128i p, __m128i cover) {
+    const __m128i q = lanes::mul_255(colour, cover);
+    return _mm_sub_epi16(_mm_add_epi16(p, q), lanes::mul_255(p, lanes::spread_alpha(q)));
+  };
+  for (; i + 4 <= len; i += 4, px += 16) {
+    __m128i c_lo, c_hi;
+    lanes::spread_bytes(covers + i, c_lo, c_hi);
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px));
+    const __m128i lo = two(_mm_unpacklo_epi8(p, zero), c_lo);
+    const __m128i hi = two(_mm_unpackhi_epi8(p, zero), c_hi);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(px), _mm_packus_epi16(lo, hi));
+  }
+#endif
+  for (; i < len; ++i, px += 4) {
+    const std::uint8_t cv = covers[i];
+    if (cv == 0) continue;
+    if (cv == 255 && c.a == 255) {
+      px[0] = c.r;
+      px[1] = c.g;
+      px[2] = c.b;
+      px[3] = 255;
+    } else {
+      Blender::blend_pix(px, c.r, c.g, c.b, c.a, cv);
+    }
+  }
+}
+
 void paint(Painter& painter, const Canvas& canvas, const Outline& outline, WindingRule rule,
            Color color, const Mask* mask) {
   if (color.a == 0) return;
@@ -663,18 +698,7 @@ void paint(Painter& painter, const Canvas& canvas, const Outline& outline, Windi
             }
             return;
           }
-          for (int i = 0; i < len; ++i, px += 4) {
-            const std::uint8_t cv = covers[i];
-            if (cv == 0) continue;
-            if (cv == 255 && c.a == 255) {
-              px[0] = c.r;
-              px[1] = c.g;
-              px[2] = c.b;
-              px[3] = 255;
-            } else {
-              Blender::blend_pix(px, c.r, c.g, c.b, c.a, cv);
-            }
-          }
+          blend_covers(px, covers, len, c);
         });
 }
 

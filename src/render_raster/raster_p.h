@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include <agg_color_rgba.h>
 #include <agg_path_storage.h>
 #include <agg_rasterizer_scanline_aa.h>
 #include <agg_rasterizer_sl_clip.h>
@@ -152,6 +153,9 @@ Overlap stroke_overlap(const Path& path, const StrokeStyle& style, const AffineM
 std::optional<Path> without_repeated_segments(const Path& path);
 /// Marks `outline` to be drawn by `fine_sweep`, with what that needs.
 void mark_fine(Outline& outline);
+/// Blends the premultiplied colour `c` into `len` premultiplied RGBA pixels at `px` by their
+/// covers, as AGG's premultiplied blender does one pixel at a time.
+void blend_covers(std::uint8_t* px, const std::uint8_t* covers, int len, const agg::rgba8& c);
 /// Rasterizes `outline` in the canvas rows with the non-zero rule applied to each of the
 /// FINE_X × FINE_Y cells of a pixel, and hands every covered run to `sink`. The canvas must be
 /// at most FINE_MAX_WIDTH pixels wide.

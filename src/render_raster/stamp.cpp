@@ -6,12 +6,10 @@
 #include <cstring>
 #include <limits>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "core/pixel.h"
 #include "core/pool.h"
+#include "lanes_p.h"
 
 namespace corvane::raster {
 
@@ -220,16 +218,8 @@ inline void composite(std::uint8_t* dst, unsigned (&s)[4], unsigned cover) {
 // `composite` and the tint below, lane for lane, and the pixels the loop below skips (no tile
 // ink, no cover, no tinted alpha) are kept as they were.
 
-// a·b/255 rounded, as `mul_div_255`, in every lane (lanes hold bytes).
-inline __m128i mul_255(__m128i a, __m128i b) {
-  const __m128i t = _mm_add_epi16(_mm_mullo_epi16(a, b), _mm_set1_epi16(128));
-  return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
-}
-
-// Each pixel's alpha in all four of its lanes.
-inline __m128i spread_alpha(__m128i v) {
-  return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xFF), 0xFF);
-}
+using lanes::mul_255;
+using lanes::spread_alpha;
 
 // Premultiplied `s` over `d`, colour channels kept at most the alpha.
 inline __m128i over(__m128i s, __m128i d) {
@@ -278,13 +268,7 @@ int blit_row_vector(std::uint8_t* dst, const std::uint8_t* src, const std::uint8
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
     __m128i c_lo = zero, c_hi = zero;
     if constexpr (MASKED) {
-      std::int32_t covers;
-      std::memcpy(&covers, m + i, 4);
-      __m128i c = _mm_cvtsi32_si128(covers);
-      c = _mm_unpacklo_epi8(c, c);
-      c = _mm_unpacklo_epi16(c, c);  // each cover four times
-      c_lo = _mm_unpacklo_epi8(c, zero);
-      c_hi = _mm_unpackhi_epi8(c, zero);
+      lanes::spread_bytes(m + i, c_lo, c_hi);
     }
     const __m128i out_lo =
         blit_two<MASKED, TINTED>(_mm_unpacklo_epi8(x, zero), _mm_unpacklo_epi8(d, zero), c_lo,

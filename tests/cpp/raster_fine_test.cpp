@@ -1,4 +1,6 @@
-// Strokes that fold over themselves are drawn on sub-pixel cells; bands still agree with one band.
+// Strokes that fold over themselves are drawn on sub-pixel cells; bands still agree with one band;
+// covered runs are blended as the blender blends each pixel.
+#include <agg_pixfmt_rgba.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -148,3 +150,41 @@ TEST(raster_fine_test, huge_coordinates_in_dense_strokes_are_safe) {
   const auto single = pixels(scene, 1.0, raster::Banding::Single);
   EXPECT_EQ(single, pixels(scene, 1.0, raster::Banding::Bands));
 }
+
+namespace {
+
+// Runs of covers blended into a row, four pixels at a time where the run allows, against AGG's
+// premultiplied blender pixel by pixel: every length up to 41, covers of 0, 255 and between,
+// page pixels of any bytes (their colour above their alpha too), translucent and opaque colours.
+TEST(raster_fine_test, blended_covers_match_the_blender_pixel_by_pixel) {
+  using Blender = agg::blender_rgba_pre<agg::rgba8, agg::order_rgba>;
+  std::mt19937 rng(21);
+  auto byte = [&] {
+    switch (rng() % 4) {
+      case 0:
+        return 0u;
+      case 1:
+        return 255u;
+      default:
+        return static_cast<unsigned>(rng() % 256);
+    }
+  };
+  for (int trial = 0; trial < 3000; ++trial) {
+    const int len = static_cast<int>(rng() % 42);
+    std::vector<std::uint8_t> page(4 * static_cast<std::size_t>(len) + 8), covers(len + 1);
+    for (auto& v : page) v = static_cast<std::uint8_t>(byte());
+    for (auto& v : covers) v = static_cast<std::uint8_t>(byte());
+    agg::rgba8 c(byte(), byte(), byte(), trial % 3 == 0 ? 255 : byte());
+    c.premultiply();
+    std::vector<std::uint8_t> expected = page;
+    for (int i = 0; i < len; ++i) {
+      std::uint8_t* p = expected.data() + 4 + 4 * i;
+      if (covers[i] == 0) continue;
+      Blender::blend_pix(p, c.r, c.g, c.b, c.a, covers[i]);
+    }
+    raster::blend_covers(page.data() + 4, covers.data(), len, c);
+    ASSERT_EQ(page, expected) << "trial " << trial << ", " << len << " pixels";
+  }
+}
+
+}  // namespace
