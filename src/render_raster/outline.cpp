@@ -574,8 +574,8 @@ std::optional<std::vector<Path>> cut_into_pieces(const Path& path) {
 // pieces cover the ground of the whole line.
 std::optional<Outline> stroke_pieces(const std::vector<Path>& pieces, const StrokeStyle& style,
                                      const AffineMatrix& transform, bool fine) {
-  std::vector<std::optional<Outline>> parts = parallel_map<std::optional<Outline>>(
-      pieces.size(), [&](std::size_t i) {
+  std::vector<std::optional<Outline>> parts =
+      parallel_map<std::optional<Outline>>(pieces.size(), [&](std::size_t i) {
         // The joined outline is marked as a whole below.
         return stroke_path(pieces[i], style, transform, false);
       });

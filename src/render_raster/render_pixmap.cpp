@@ -517,8 +517,8 @@ Pixmap render_pixmap(const Scene& scene, bool transparent, double scale, Banding
     const RenderCache cache =
         build_render_cache(scene.nodes, l.page, l.grid_rows, l.width, l.height);
     parallel_for(l.bands, [&](std::size_t i) {
-      render_pixmap_banded(scene, l.band(static_cast<std::uint32_t>(i), out.pixels.data()),
-                           l.page, transparent, &cache);
+      render_pixmap_banded(scene, l.band(static_cast<std::uint32_t>(i), out.pixels.data()), l.page,
+                           transparent, &cache);
     });
   }
   return out;
@@ -548,8 +548,8 @@ std::vector<std::uint8_t> to_png(const Scene& scene, double dpi, bool transparen
   Pixmap pixmap = render_pixmap(scene, transparent, scale);
   if (transparent) unpremultiply(pixmap.pixels);
   codec::check_frame_len(pixmap.pixels.size(), stride, pixmap.width, pixmap.height, false, 0);
-  png = codec::encode_png(pixmap.pixels.data(), pixmap.pixels.size(), pixmap.width,
-                          pixmap.height, codec::ppm_from_dpi(dpi));
+  png = codec::encode_png(pixmap.pixels.data(), pixmap.pixels.size(), pixmap.width, pixmap.height,
+                          codec::ppm_from_dpi(dpi));
   recycle_pixels(std::move(pixmap.pixels));
   return png;
 }

@@ -42,8 +42,19 @@ class RoundStroker {
                   double turn, double step);
 
  private:
-  enum class Status { Initial, Ready, Cap1, Cap2, Outline1, CloseFirst, Outline2, Out, EndPoly1,
-                      EndPoly2, Stop };
+  enum class Status {
+    Initial,
+    Ready,
+    Cap1,
+    Cap2,
+    Outline1,
+    CloseFirst,
+    Outline2,
+    Out,
+    EndPoly1,
+    EndPoly2,
+    Stop
+  };
 
   void join(const agg::vertex_dist& v0, const agg::vertex_dist& v1, const agg::vertex_dist& v2,
             double len1, double len2);
@@ -55,9 +66,9 @@ class RoundStroker {
   agg::math_stroke<Points> math_;
   agg::vertex_sequence<agg::vertex_dist, 6> src_;
   Points out_;
-  double width_ = 0.5;       // signed half width
-  double scale_ = 1.0;       // approximation scale
-  double step_ = 0.0;        // largest angle of an arc step
+  double width_ = 0.5;  // signed half width
+  double scale_ = 1.0;  // approximation scale
+  double step_ = 0.0;   // largest angle of an arc step
   bool closed_ = false;
   bool on_circle_ = false;
   Status status_ = Status::Initial;

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <limits>
 
-
 #include "core/pixel.h"
 #include "core/pool.h"
 #include "lanes_p.h"
@@ -256,10 +255,9 @@ template <bool MASKED, bool TINTED>
 int blit_row_vector(std::uint8_t* dst, const std::uint8_t* src, const std::uint8_t* m, int len,
                     const unsigned (&tint)[4]) {
   const __m128i zero = _mm_setzero_si128();
-  const __m128i tint_v = _mm_setr_epi16(static_cast<short>(tint[0]), static_cast<short>(tint[1]),
-                                        static_cast<short>(tint[2]), 255,
-                                        static_cast<short>(tint[0]), static_cast<short>(tint[1]),
-                                        static_cast<short>(tint[2]), 255);
+  const __m128i tint_v = _mm_setr_epi16(
+      static_cast<short>(tint[0]), static_cast<short>(tint[1]), static_cast<short>(tint[2]), 255,
+      static_cast<short>(tint[0]), static_cast<short>(tint[1]), static_cast<short>(tint[2]), 255);
   const __m128i tint_alpha = _mm_set1_epi16(static_cast<short>(tint[3]));
   const bool opaque_tint = tint[3] == 255;
   int i = 0;

@@ -125,13 +125,16 @@ TEST(raster_test, png_of_a_page_compressed_while_drawn_matches_the_finished_rast
   };
   // Pages whose encoder pieces end inside bands and on band borders, and one too small for
   // bands (drawn first, then compressed).
-  const Case cases[] = {{700, 400, 72, false}, {499, 501, 72, true}, {300, 200, 150, true},
-                        {640, 33, 72, false},  {100, 80, 72, false}};
+  const Case cases[] = {{700, 400, 72, false},
+                        {499, 501, 72, true},
+                        {300, 200, 150, true},
+                        {640, 33, 72, false},
+                        {100, 80, 72, false}};
   unsigned seed = 40;
   for (const Case& c : cases) {
     const Scene scene = busy_scene(seed++, c.w, c.h, 30);
-    raster::Pixmap finished = raster::render_pixmap(scene, c.transparent, c.dpi / 72.0,
-                                                    raster::Banding::Single);
+    raster::Pixmap finished =
+        raster::render_pixmap(scene, c.transparent, c.dpi / 72.0, raster::Banding::Single);
     if (c.transparent) raster::unpremultiply(finished.pixels);
     const std::vector<std::uint8_t> expected =
         codec::encode_png(finished.pixels.data(), finished.pixels.size(), finished.width,

@@ -110,10 +110,10 @@ TEST(raster_round_stroke_test, rotated_arcs_stray_as_far_outside_the_circle_as_i
   struct Case {
     double radius, start, turn, step;
   };
-  const Case cases[] = {{1.0, 0.3, 2.0, 0.59},   {1.0, 0.3, -2.0, 0.59},
-                        {0.5, -1.0, std::numbers::pi, 0.81}, {3.0, 2.0, 6.2, 0.1},
-                        {1.0, 0.0, 1.0, 0.5},    {1.0, 0.0, 0.9, 1.0},
-                        {2.0, 1.0, 6.28, 0.001}, {1.0, 4.0, -6.0, 0.7}};
+  const Case cases[] = {
+      {1.0, 0.3, 2.0, 0.59},   {1.0, 0.3, -2.0, 0.59}, {0.5, -1.0, std::numbers::pi, 0.81},
+      {3.0, 2.0, 6.2, 0.1},    {1.0, 0.0, 1.0, 0.5},   {1.0, 0.0, 0.9, 1.0},
+      {2.0, 1.0, 6.28, 0.001}, {1.0, 4.0, -6.0, 0.7}};
   for (const Case& c : cases) {
     const double dx1 = c.radius * std::cos(c.start), dy1 = c.radius * std::sin(c.start);
     const double end = c.start + c.turn;

@@ -40,7 +40,9 @@ bool upper_halves_in_use() {
   return (lo & 4) != 0;
 }
 
-__attribute__((target("avx"))) void clear_upper_halves() { _mm256_zeroupper(); }
+__attribute__((target("avx"))) void clear_upper_halves() {
+  _mm256_zeroupper();
+}
 #endif
 
 TEST(simd_test, kernels_leave_the_upper_register_halves_cleared) {
@@ -66,7 +68,8 @@ TEST(simd_test, kernels_leave_the_upper_register_halves_cleared) {
   const Case cases[] = {
       {"adler32", [&] { (void)codec::adler32_update(1, bytes.data(), bytes.size()); }},
       {"png filters", [&] { (void)codec::encode_png(bytes.data(), bytes.size(), 64, 64, {}); }},
-      {"bulk log10", [&] { ScaleFn::parse("log").apply(values.data(), out.data(), values.size()); }},
+      {"bulk log10",
+       [&] { ScaleFn::parse("log").apply(values.data(), out.data(), values.size()); }},
       {"line mapping and simplifying",
        [&] {
          const AxisMap map{ScaleFn::parse("log"), ScaleFn::parse("linear"), 3.0, 1.0, -2.0, 5.0};
