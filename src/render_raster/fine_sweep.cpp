@@ -361,11 +361,23 @@ void mark_fine(Outline& o) {
   } else {
     range(0, chunks);
   }
-  // Sorted once here, not for every strip that draws the outline.
+  // Ordered once here, not for every strip that draws the outline: by the whole pixel column
+  // of their lowest x (clamped to the page's possible columns), which is all the cells'
+  // locality asks for (the sums do not depend on the order), in one counting pass.
+  constexpr double LAST_COLUMN = FINE_MAX_WIDTH;
+  const auto column = [&](std::size_t c) {
+    const double x = std::clamp(chunk_x[c], 0.0, LAST_COLUMN);
+    return static_cast<std::uint32_t>(x);  // NaN never occurs: vertices are finite
+  };
+  std::uint32_t last = 0;
+  for (std::size_t c = 0; c < chunks; ++c) last = std::max(last, column(c));
+  std::vector<std::uint32_t> first(static_cast<std::size_t>(last) + 2, 0);
+  for (std::size_t c = 0; c < chunks; ++c) ++first[column(c) + 1];
+  for (std::size_t k = 1; k < first.size(); ++k) first[k] += first[k - 1];
   o.chunk_order.resize(chunks);
-  for (std::size_t c = 0; c < chunks; ++c) o.chunk_order[c] = static_cast<std::uint32_t>(c);
-  std::stable_sort(o.chunk_order.begin(), o.chunk_order.end(),
-                   [&](std::uint32_t a, std::uint32_t b) { return chunk_x[a] < chunk_x[b]; });
+  for (std::size_t c = 0; c < chunks; ++c) {
+    o.chunk_order[first[column(c)]++] = static_cast<std::uint32_t>(c);
+  }
 }
 
 void fine_sweep(const Canvas& canvas, const Outline& o, const SpanSink& span) {
