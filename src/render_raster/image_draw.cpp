@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/pixel.h"
+#include "core/pool.h"
 
 namespace corvane::raster {
 
@@ -82,6 +83,10 @@ std::optional<Pixmap> image_pixmap(const ImageData& image, std::uint32_t width,
 ImageKey image_key(const ImageData& image, PixelSize size) {
   return {image.rgba.get(), image.field.get(), size.width, size.height};
 }
+
+// Images covering at least this many device pixels are drawn on the pool when their canvas
+// spans several bands of the band grid.
+constexpr double PARALLEL_IMAGE_PIXELS = 65536;
 
 void draw_image(Painter& painter, const Canvas& canvas, const ImageNode& node,
                 const AffineMatrix& transform, const Mask* mask, const RenderCache* cache) {
@@ -164,35 +169,58 @@ void draw_image(Painter& painter, const Canvas& canvas, const ImageNode& node,
   }
   const int end_x = first_x + static_cast<int>(columns.size());
 
-  for_each_span(painter, canvas, *outline, WindingRule::NonZero,
-                [&](int y, int x, int len, const std::uint8_t* covers, bool solid) {
-                  std::uint8_t* px = canvas.row(y) + static_cast<std::size_t>(x) * 4;
-                  const std::uint8_t* m = mask ? mask->row(y) + x : nullptr;
-                  const double cy = y + 0.5;
-                  if (x >= first_x && x + len <= end_x) {
-                    const auto row = row_of(x + 0.5, cy);
-                    if (!row) return;
-                    const std::uint8_t* src = pixels + *row * stride;
-                    const std::uint32_t* cols = columns.data() + (x - first_x);
+  const auto draw_rows = [&](Painter& p, const Canvas& rows) {
+    for_each_span(p, rows, *outline, WindingRule::NonZero,
+                  [&](int y, int x, int len, const std::uint8_t* covers, bool solid) {
+                    std::uint8_t* px = rows.row(y) + static_cast<std::size_t>(x) * 4;
+                    const std::uint8_t* m = mask ? mask->row(y) + x : nullptr;
+                    const double cy = y + 0.5;
+                    if (x >= first_x && x + len <= end_x) {
+                      const auto row = row_of(x + 0.5, cy);
+                      if (!row) return;
+                      const std::uint8_t* src = pixels + *row * stride;
+                      const std::uint32_t* cols = columns.data() + (x - first_x);
+                      for (int i = 0; i < len; ++i, px += 4) {
+                        unsigned cover = covers[solid ? 0 : i];
+                        if (m) cover = mul_div_255(cover, m[i]);
+                        if (cover == 0 || cols[i] == NO_COLUMN) continue;
+                        put(px, src + static_cast<std::size_t>(cols[i]) * 4, cover);
+                      }
+                      return;
+                    }
                     for (int i = 0; i < len; ++i, px += 4) {
                       unsigned cover = covers[solid ? 0 : i];
                       if (m) cover = mul_div_255(cover, m[i]);
-                      if (cover == 0 || cols[i] == NO_COLUMN) continue;
-                      put(px, src + static_cast<std::size_t>(cols[i]) * 4, cover);
+                      if (cover == 0) continue;
+                      const double cx = x + i + 0.5;
+                      const auto col = column(cx, cy);
+                      const auto row = row_of(cx, cy);
+                      if (!col || !row) continue;
+                      put(px, pixels + *row * stride + *col * 4, cover);
                     }
-                    return;
-                  }
-                  for (int i = 0; i < len; ++i, px += 4) {
-                    unsigned cover = covers[solid ? 0 : i];
-                    if (m) cover = mul_div_255(cover, m[i]);
-                    if (cover == 0) continue;
-                    const double cx = x + i + 0.5;
-                    const auto col = column(cx, cy);
-                    const auto row = row_of(cx, cy);
-                    if (!col || !row) continue;
-                    put(px, pixels + *row * stride + *col * 4, cover);
-                  }
-                });
+                  });
+  };
+  // A large image on a canvas of several bands of the band grid (a page drawn in one band):
+  // those bands side by side on the pool. Edges are cut at the grid's rows either way, so the
+  // pixels are the same.
+  const int band_rows = static_cast<int>(std::max<std::uint32_t>(canvas.grid_rows, 1));
+  const int first_band = canvas.row0 / band_rows, end = canvas.row0 + canvas.rows;
+  const int bands = (end + band_rows - 1) / band_rows - first_band;
+  const double area = std::fabs(det) * tw * th;
+  if (bands < 2 || !(area >= PARALLEL_IMAGE_PIXELS)) {
+    draw_rows(painter, canvas);
+    return;
+  }
+  parallel_for(static_cast<std::size_t>(bands), [&](std::size_t k) {
+    const int r0 = std::max(canvas.row0, (first_band + static_cast<int>(k)) * band_rows);
+    const int r1 = std::min(end, (first_band + static_cast<int>(k) + 1) * band_rows);
+    Canvas rows = canvas;
+    rows.row0 = r0;
+    rows.rows = r1 - r0;
+    rows.data = canvas.row(r0);
+    Painter local;
+    draw_rows(local, rows);
+  });
 }
 
 }  // namespace corvane::raster

@@ -540,7 +540,10 @@ TEST(raster_stamp_test, banded_renders_of_text_markers_and_images_match_one_band
     double w, h, scale;
     bool transparent;
   };
-  const Case cases[] = {{300, 200, 1.7, false}, {499, 301, 1.0, true}, {123, 457, 2.3, false}};
+  // The last two draw their largest image on the pool in one band too, a band of the grid at a
+  // time.
+  const Case cases[] = {
+      {300, 200, 1.7, false}, {499, 301, 1.0, true}, {123, 457, 2.3, false}, {600, 417, 1.0, true}};
   unsigned seed = 7;
   for (const Case& c : cases) {
     const Scene scene = drawing_scene(seed++, c.w, c.h);
