@@ -353,11 +353,12 @@ void mark_fine(Outline& o) {
       chunk_x[c] = x;
     }
   };
-  // A long outline's chunks on the pool, as many per task as `index_chunks` takes.
-  constexpr std::size_t TASK = 4096;
-  const std::size_t tasks = (chunks + TASK - 1) / TASK;
+  // A long outline's chunks on the pool.
+  const std::size_t tasks = (chunks + OUTLINE_TASK_CHUNKS - 1) / OUTLINE_TASK_CHUNKS;
   if (tasks > 1) {
-    parallel_for(tasks, [&](std::size_t t) { range(t * TASK, std::min(chunks, (t + 1) * TASK)); });
+    parallel_for(tasks, [&](std::size_t t) {
+      range(t * OUTLINE_TASK_CHUNKS, std::min(chunks, (t + 1) * OUTLINE_TASK_CHUNKS));
+    });
   } else {
     range(0, chunks);
   }

@@ -170,9 +170,6 @@ void index_chunk_range(Outline& o, std::size_t c0, std::size_t c1) {
   }
 }
 
-// Chunks indexed by one task when a long outline is indexed on the pool.
-constexpr std::size_t INDEX_TASK_CHUNKS = 4096;
-
 // The row range of every chunk of edges of `o`, and of all of them; a long outline's chunks
 // on the pool.
 void index_chunks(Outline& o) {
@@ -180,10 +177,10 @@ void index_chunks(Outline& o) {
   const std::size_t chunks = (n + OUTLINE_CHUNK - 1) / OUTLINE_CHUNK;
   o.chunk_lo.assign(chunks, HUGE_VAL);
   o.chunk_hi.assign(chunks, -HUGE_VAL);
-  const std::size_t tasks = (chunks + INDEX_TASK_CHUNKS - 1) / INDEX_TASK_CHUNKS;
+  const std::size_t tasks = (chunks + OUTLINE_TASK_CHUNKS - 1) / OUTLINE_TASK_CHUNKS;
   if (tasks > 1) {
     parallel_for(tasks, [&](std::size_t t) {
-      index_chunk_range(o, t * INDEX_TASK_CHUNKS, (t + 1) * INDEX_TASK_CHUNKS);
+      index_chunk_range(o, t * OUTLINE_TASK_CHUNKS, (t + 1) * OUTLINE_TASK_CHUNKS);
     });
   } else {
     index_chunk_range(o, 0, chunks);
@@ -196,7 +193,8 @@ void index_chunks(Outline& o) {
   }
 }
 
-// Collects the polygons of a vertex source; nothing when a vertex is not finite.
+// Collects the polygons of a vertex source, not yet indexed (see `indexed`); nothing when a
+// vertex is not finite.
 template <class Source>
 std::optional<Outline> collect(Source& source) {
   Outline o;
@@ -216,7 +214,16 @@ std::optional<Outline> collect(Source& source) {
   }
   if (open) finish_polygon(o);
   o.starts.push_back(static_cast<std::uint32_t>(o.xy.size() / 2));
-  index_chunks(o);
+  return o;
+}
+
+// A finished outline: its chunks indexed and, when `fine`, marked for the sub-pixel cells. Done
+// once on the whole outline, also when it was built in pieces.
+std::optional<Outline> indexed(std::optional<Outline> o, bool fine) {
+  if (o) {
+    index_chunks(*o);
+    if (fine) mark_fine(*o);
+  }
   return o;
 }
 
@@ -240,17 +247,15 @@ bool usable_dash(const Path& path, const std::vector<float>& dash) {
 }
 
 template <class Stroke>
-std::optional<Outline> collect_stroke(Stroke& stroke, const AffineMatrix& transform, bool fine) {
+std::optional<Outline> collect_stroke(Stroke& stroke, const AffineMatrix& transform) {
   agg::trans_affine mtx = to_agg(transform);
   agg::conv_transform<Stroke> device(stroke, mtx);
-  std::optional<Outline> o = collect(device);
-  if (o && fine) mark_fine(*o);
-  return o;
+  return collect(device);
 }
 
 template <class Source>
 std::optional<Outline> stroke_transformed(Source& source, const StrokeStyle& style,
-                                          const AffineMatrix& transform, bool fine) {
+                                          const AffineMatrix& transform) {
   const double arc_scale = round_arc_scale(approximation_scale(transform), style.width);
   const agg::line_cap_e cap = style.cap == CapStyle::Round    ? agg::round_cap
                               : style.cap == CapStyle::Square ? agg::square_cap
@@ -259,10 +264,9 @@ std::optional<Outline> stroke_transformed(Source& source, const StrokeStyle& sty
     agg::conv_adaptor_vcgen<Source, RoundStroker> stroke(source);
     RoundStroker& g = stroke.generator();
     g.width(static_cast<float>(style.width));
-    g.miter_limit(4.0);
     g.approximation_scale(arc_scale);
     g.line_cap(cap);
-    return collect_stroke(stroke, transform, fine);
+    return collect_stroke(stroke, transform);
   }
   agg::conv_stroke<Source> stroke(source);
   stroke.width(static_cast<float>(style.width));
@@ -271,7 +275,7 @@ std::optional<Outline> stroke_transformed(Source& source, const StrokeStyle& sty
   stroke.line_cap(cap);
   // Past the miter limit the corner is bevelled, as PDF and SVG viewers draw it.
   stroke.line_join(style.join == JoinStyle::Miter ? agg::miter_join_revert : agg::bevel_join);
-  return collect_stroke(stroke, transform, fine);
+  return collect_stroke(stroke, transform);
 }
 
 // ----------------------------------------------------------------------------
@@ -488,31 +492,30 @@ std::optional<Outline> fill_beyond_reach(const Path& path, agg::trans_affine& mt
 // Dashes (when the pattern is usable) and strokes the flattened path `flat`.
 template <class Curves>
 std::optional<Outline> dash_and_stroke(Curves& flat, const Path& path, const StrokeStyle& style,
-                                       const AffineMatrix& transform, double piece, bool fine) {
+                                       const AffineMatrix& transform, double piece) {
   if (style.dash && usable_dash(path, *style.dash)) {
     agg::conv_dash<Curves> dashed(flat);
     const std::vector<float> d = dashes_with_zero_pieces(*style.dash, piece);
     for (std::size_t i = 0; i + 1 < d.size(); i += 2) dashed.add_dash(d[i], d[i + 1]);
     dashed.dash_start(0.0);
-    return stroke_transformed(dashed, style, transform, fine);
+    return stroke_transformed(dashed, style, transform);
   }
-  return stroke_transformed(flat, style, transform, fine);
+  return stroke_transformed(flat, style, transform);
 }
 
 std::optional<Outline> stroke_beyond_reach(const Path& path, const StrokeStyle& style,
-                                           const AffineMatrix& transform, double margin,
-                                           bool fine) {
+                                           const AffineMatrix& transform, double margin) {
   agg::path_storage near = reachable_path(path, to_agg(transform), COORD_LIMIT, margin);
   agg::conv_curve<agg::path_storage> flat(near);
   flat.approximation_scale(approximation_scale(transform));
-  return dash_and_stroke(flat, path, style, transform, zero_piece_length(style), fine);
+  return dash_and_stroke(flat, path, style, transform, zero_piece_length(style));
 }
 
 std::optional<Outline> stroke_path(const Path& path, const StrokeStyle& style,
-                                   const AffineMatrix& transform, bool fine) {
+                                   const AffineMatrix& transform) {
   const double margin = stroke_reach(style, transform);
   if (!within_reach(path, to_agg(transform), COORD_LIMIT, margin)) {
-    return stroke_beyond_reach(path, style, transform, margin, fine);
+    return stroke_beyond_reach(path, style, transform, margin);
   }
   // Zero-length dashes and subpaths become pieces this short, so their caps are drawn.
   PathSource plain(path);
@@ -521,7 +524,7 @@ std::optional<Outline> stroke_path(const Path& path, const StrokeStyle& style,
   Source source(plain, piece > 0 ? zero_length_subpaths(plain) : std::vector<bool>(), piece);
   agg::conv_curve<Source> flat(source);
   flat.approximation_scale(approximation_scale(transform));
-  return dash_and_stroke(flat, path, style, transform, piece, fine);
+  return dash_and_stroke(flat, path, style, transform, piece);
 }
 
 // ----------------------------------------------------------------------------
@@ -573,12 +576,9 @@ std::optional<std::vector<Path>> cut_into_pieces(const Path& path) {
 // outlines in order. The round caps where two pieces meet are the round join there, so the
 // pieces cover the ground of the whole line.
 std::optional<Outline> stroke_pieces(const std::vector<Path>& pieces, const StrokeStyle& style,
-                                     const AffineMatrix& transform, bool fine) {
-  std::vector<std::optional<Outline>> parts =
-      parallel_map<std::optional<Outline>>(pieces.size(), [&](std::size_t i) {
-        // The joined outline is marked as a whole below.
-        return stroke_path(pieces[i], style, transform, false);
-      });
+                                     const AffineMatrix& transform) {
+  std::vector<std::optional<Outline>> parts = parallel_map<std::optional<Outline>>(
+      pieces.size(), [&](std::size_t i) { return stroke_path(pieces[i], style, transform); });
   Outline o;
   std::vector<std::size_t> at;  // where each part's coordinates go
   std::size_t size = 0;
@@ -595,8 +595,6 @@ std::optional<Outline> stroke_pieces(const std::vector<Path>& pieces, const Stro
   parallel_for(parts.size(), [&](std::size_t i) {
     std::copy(parts[i]->xy.begin(), parts[i]->xy.end(), o.xy.begin() + at[i]);
   });
-  index_chunks(o);
-  if (fine) mark_fine(o);
   return o;
 }
 
@@ -605,12 +603,13 @@ std::optional<Outline> stroke_pieces(const std::vector<Path>& pieces, const Stro
 std::optional<Outline> fill_outline(const Path& path, const AffineMatrix& transform) {
   if (!convertible(path)) return std::nullopt;
   agg::trans_affine mtx = to_agg(transform);
-  if (!within_reach(path, mtx, COORD_LIMIT, 0.0)) return fill_beyond_reach(path, mtx);
+  if (!within_reach(path, mtx, COORD_LIMIT, 0.0))
+    return indexed(fill_beyond_reach(path, mtx), false);
   PathSource source(path);
   // Curves are flattened after the transform, so the tolerance is in device pixels.
   agg::conv_transform<PathSource> device(source, mtx);
   agg::conv_curve<agg::conv_transform<PathSource>> flat(device);
-  return collect(flat);
+  return indexed(collect(flat), false);
 }
 
 std::optional<Outline> stroke_outline(const Path& path, const StrokeStyle& style,
@@ -626,10 +625,10 @@ std::optional<Outline> stroke_outline(const Path& path, const StrokeStyle& style
   const bool fine = overlap != Overlap::None;
   if (round && line.size() >= 2 * STROKE_PIECE_COMMANDS) {
     if (std::optional<std::vector<Path>> pieces = cut_into_pieces(line)) {
-      return stroke_pieces(*pieces, style, transform, fine);
+      return indexed(stroke_pieces(*pieces, style, transform), fine);
     }
   }
-  return stroke_path(line, style, transform, fine);
+  return indexed(stroke_path(line, style, transform), fine);
 }
 
 void blend_covers(std::uint8_t* px, const std::uint8_t* covers, int len, const agg::rgba8& c) {

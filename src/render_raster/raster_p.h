@@ -60,6 +60,8 @@ struct Mask {
 
 /// Edges per culling chunk of an `Outline`.
 inline constexpr std::uint32_t OUTLINE_CHUNK = 16;
+/// Chunks of a long outline handled by one pool task when it is indexed or marked.
+inline constexpr std::size_t OUTLINE_TASK_CHUNKS = 4096;
 
 /// A path flattened, stroked and transformed to device pixels: closed polygons whose edges are
 /// grouped in chunks with their row range, so a band feeds the rasterizer only the edges that

@@ -18,7 +18,6 @@ class RoundStroker {
 
   void line_cap(agg::line_cap_e cap) { math_.line_cap(cap); }
   void width(double w);
-  void miter_limit(double limit) { math_.miter_limit(limit); }
   void approximation_scale(double scale);
   /// Round arcs with their points on the circle, at the angles and through the functions
   /// `agg::vcgen_stroke` uses, instead of by rotation and pushed out (for tests).

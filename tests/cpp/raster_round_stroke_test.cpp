@@ -91,7 +91,6 @@ TEST(raster_round_stroke_test, points_on_the_circle_give_the_stroker_outline) {
 
     agg::conv_adaptor_vcgen<agg::path_storage, RoundStroker> ours(path);
     ours.generator().width(width);
-    ours.generator().miter_limit(4.0);
     ours.generator().approximation_scale(scale);
     ours.generator().line_cap(cap);
     ours.generator().points_on_circle(true);
