@@ -27,6 +27,17 @@ constexpr int BLOCK_CELLS = 64;  // columns per bit of a row's touched-block mas
 constexpr int BLOCK_PIXELS = BLOCK_CELLS / FINE_X;
 static_assert(BLOCK_CELLS % FINE_X == 0, "blocks hold whole pixels");
 
+// The window of cell columns kept for a strip when the outline's chunks are narrow: small
+// enough that a strip's window stays in the second-level cache, where a strip of whole page
+// rows (megabytes) is evicted between the edges that fill a cell and the sweep that reads it.
+constexpr int WINDOW_BLOCKS = 8;  // a power of two, at most 64 (one mask word per row)
+constexpr int WINDOW_CELLS = WINDOW_BLOCKS * BLOCK_CELLS;
+constexpr int WINDOW_PIXELS = WINDOW_CELLS / FINE_X;
+// The widest chunk reach the window takes: after the window moves up to a chunk's block, the
+// chunk's cells (up to one pixel right of its reach) must lie within it.
+constexpr std::uint32_t WINDOW_REACH = WINDOW_PIXELS - BLOCK_PIXELS - 2;
+static_assert((WINDOW_BLOCKS & (WINDOW_BLOCKS - 1)) == 0 && WINDOW_BLOCKS <= 64);
+
 // ----------------------------------------------------------------------------
 // Cell accumulation
 // ----------------------------------------------------------------------------
@@ -73,21 +84,33 @@ struct Column {
 };
 
 // The cells of a strip of pixel rows across a page (plus one column for edges on its right
-// border), with a mask per pixel row of the blocks it touched. Left all zero after every
-// sweep, so one per thread serves every render.
+// border), or of a window of WINDOW_CELLS columns of them (column c kept at c mod
+// WINDOW_CELLS), with a mask per pixel row of the blocks it touched. Left all zero after
+// every sweep, so one per thread serves every render.
 struct FineGrid {
   std::vector<Column> columns;
   std::vector<std::uint64_t> touched;  // per pixel row, a bit per block of BLOCK_CELLS columns
   std::vector<std::uint16_t> sums;     // per pixel, the alpha of its FINE_X × FINE_Y cells
   std::vector<std::uint64_t> inked;    // a bit per block of BLOCK_PIXELS pixels with any sum
   std::vector<std::uint8_t> covers;
+  // The running covers of each pixel row of a strip kept in a window, between its sweeps.
+  struct Winding {
+    std::int64_t cover[FINE_Y] = {};
+    bool open = false;  // some cover is not zero
+  };
+  std::vector<Winding> windings;
   // Not int: the cells' sums are, and stores to them would make the compiler reload these.
-  std::size_t stride = 0;  // columns per pixel row
+  std::size_t stride = 0;  // columns kept per pixel row
+  std::size_t ring = 0;    // a column's place in its row is its index & ring
   std::size_t words = 0;   // mask words per pixel row
+  int page_columns = 0;    // columns of a whole page row, the border's included
 
-  // Sizes the grid for strips of `rows` pixel rows of a page `width` pixels wide.
-  void size_for(int width, int rows) {
-    stride = static_cast<std::size_t>(width) * FINE_X + 1;
+  // Sizes the grid for strips of `rows` pixel rows of a page `width` pixels wide, in a window
+  // or in whole rows.
+  void size_for(int width, int rows, bool window) {
+    page_columns = width * FINE_X + 1;
+    stride = window ? WINDOW_CELLS : static_cast<std::size_t>(page_columns);
+    ring = window ? WINDOW_CELLS - 1 : ~std::size_t{0};
     words = (stride + BLOCK_CELLS * 64 - 1) / (BLOCK_CELLS * 64);
     const std::size_t n = stride * rows;
     if (columns.size() < n) columns.resize(n);
@@ -96,8 +119,13 @@ struct FineGrid {
     if (sums.size() < static_cast<std::size_t>(width) + BLOCK_PIXELS) {
       sums.resize(static_cast<std::size_t>(width) + BLOCK_PIXELS);
     }
-    if (inked.size() < words) inked.resize(words);
+    const std::size_t page_words = (page_columns + BLOCK_CELLS * 64 - 1) / (BLOCK_CELLS * 64);
+    if (inked.size() < page_words) inked.resize(page_words);
     if (covers.size() < static_cast<std::size_t>(width)) covers.resize(width);
+  }
+
+  Column& at(unsigned row, int ex) {
+    return columns[row * stride + (static_cast<std::size_t>(ex) & ring)];
   }
 
   // Adds to cell (ex, ey), ey counted in cell rows from the strip's top.
@@ -105,7 +133,7 @@ struct FineGrid {
     // Both are never negative; unsigned division is a shift.
     const unsigned row = static_cast<unsigned>(ey) / FINE_Y,
                    sub = static_cast<unsigned>(ey) % FINE_Y;
-    Column& c = columns[row * stride + static_cast<unsigned>(ex)];
+    Column& c = at(row, ex);
     c.cover[sub] = wrapping_add(c.cover[sub], delta);
     c.area[sub] = wrapping_add(c.area[sub], area);
     touch(row, ex);
@@ -116,7 +144,7 @@ struct FineGrid {
   }
 
   void touch(unsigned row, int ex) {
-    const unsigned block = static_cast<unsigned>(ex) / BLOCK_CELLS;
+    const std::size_t block = (static_cast<std::size_t>(ex) & ring) / BLOCK_CELLS;
     touched[row * words + block / 64] |= std::uint64_t{1} << (block % 64);
   }
 
@@ -127,7 +155,7 @@ struct FineGrid {
   // for the stores to drain.)
   void add_pixel_row(unsigned row, int ex, int fx0, int fx1, int fx2, int fx3, int full) {
     static_assert(FINE_Y == 4, "one sum per cell row");
-    Column& c = columns[row * stride + static_cast<unsigned>(ex)];
+    Column& c = at(row, ex);
     for (int k = 0; k < FINE_Y; ++k) c.cover[k] = wrapping_add(c.cover[k], full);
     c.area[0] = wrapping_add(c.area[0], fx0 * full);
     c.area[1] = wrapping_add(c.area[1], fx1 * full);
@@ -268,13 +296,43 @@ struct FineGrid {
     return a;
   }
 
-  // Applies the non-zero rule to every cell of pixel row `row` of the strip, adds the cell
-  // alphas to the pixel sums and clears the row. `width` pixels are kept; the extra column
-  // only carries cover.
+  // Sweeps block `block` of a pixel row whose cells are `cols`: the non-zero rule per cell
+  // under the running `cover`, each column's alpha added to its pixel's sum (columns from
+  // `kept` on only carry cover), the cells cleared. Returns whether some running cover is
+  // open (not zero) after it.
+  bool sweep_block(Column* cols, int block, int kept, std::int64_t* cover, bool open) {
+    const int c0 = block * BLOCK_CELLS, c1 = std::min(c0 + BLOCK_CELLS, page_columns);
+    bool any = false;
+    // The alpha of a column no edge crosses, under the running covers.
+    int between = open ? open_alpha(cover) : 0;
+    for (int c = c0; c < c1; ++c) {
+      Column& col = cols[static_cast<std::size_t>(c) & ring];
+      int a = between;
+      if (!col.empty()) {
+        a = 0;
+        for (int k = 0; k < FINE_Y; ++k) {
+          cover[k] += col.cover[k];
+          a += alpha_of((cover[k] << 9) - col.area[k]);
+        }
+        col = Column{};
+        between = open_alpha(cover);
+      }
+      if (c >= kept) continue;
+      sums[c / FINE_X] = static_cast<std::uint16_t>(sums[c / FINE_X] + a);
+      any = any || a != 0;
+    }
+    if (any) inked[block / 64] |= std::uint64_t{1} << (block % 64);
+    open = false;
+    for (int k = 0; k < FINE_Y; ++k) open = open || cover[k] != 0;
+    return open;
+  }
+
+  // Applies the non-zero rule to every cell of pixel row `row` of a strip kept in whole rows,
+  // adds the cell alphas to the pixel sums and clears the row. `width` pixels are kept; the
+  // extra column only carries cover.
   void sweep_row(int row, int width) {
     Column* cols = columns.data() + static_cast<std::size_t>(row) * stride;
     std::uint64_t* mask = touched.data() + static_cast<std::size_t>(row) * words;
-    const int columns_per_row = static_cast<int>(stride);
     const int kept = width * FINE_X;
     std::int64_t cover[FINE_Y] = {};
     bool open = false;  // some running cover is not zero
@@ -282,37 +340,57 @@ struct FineGrid {
     for (std::size_t w = 0; w < words; ++w) {
       for (std::uint64_t bits = mask[w]; bits; bits &= bits - 1) {
         const int block = static_cast<int>(w) * 64 + std::countr_zero(bits);
-        const int c0 = block * BLOCK_CELLS, c1 = std::min(c0 + BLOCK_CELLS, columns_per_row);
+        const int c0 = block * BLOCK_CELLS;
         // Between touched blocks the winding is constant.
         if (open && c0 > done) add_run(done, std::min(c0, kept), open_alpha(cover));
-        bool any = false;
-        // The alpha of a column no edge crosses, under the running covers.
-        int between = open ? open_alpha(cover) : 0;
-        for (int c = c0; c < c1; ++c) {
-          Column& col = cols[c];
-          int a = between;
-          if (!col.empty()) {
-            a = 0;
-            for (int k = 0; k < FINE_Y; ++k) {
-              cover[k] += col.cover[k];
-              a += alpha_of((cover[k] << 9) - col.area[k]);
-            }
-            col = Column{};
-            between = open_alpha(cover);
-          }
-          if (c >= kept) continue;
-          sums[c / FINE_X] = static_cast<std::uint16_t>(sums[c / FINE_X] + a);
-          any = any || a != 0;
-        }
-        if (any) inked[block / 64] |= std::uint64_t{1} << (block % 64);
-        open = false;
-        for (int k = 0; k < FINE_Y; ++k) open = open || cover[k] != 0;
-        done = c1;
+        open = sweep_block(cols, block, kept, cover, open);
+        done = std::min(c0 + BLOCK_CELLS, page_columns);
       }
       mask[w] = 0;
     }
     // Edges beyond the right border leave the winding open up to it.
     if (open && done < kept) add_run(done, kept, open_alpha(cover));
+  }
+
+  // Sweeps blocks [b0, b1) of pixel row `row` of a strip kept in a window, as `sweep_row`
+  // sweeps a whole row, from and to the row's running covers.
+  void sweep_window(int row, int b0, int b1, int width) {
+    Column* cols = columns.data() + static_cast<std::size_t>(row) * stride;
+    std::uint64_t& mask = touched[static_cast<std::size_t>(row) * words];
+    Winding& w = windings[static_cast<std::size_t>(row)];
+    const int kept = width * FINE_X;
+    for (int b = b0; b < b1; ++b) {
+      const std::uint64_t bit = std::uint64_t{1} << (b % WINDOW_BLOCKS);
+      if (mask & bit) {
+        mask &= ~bit;
+        w.open = sweep_block(cols, b, kept, w.cover, w.open);
+      } else if (w.open) {
+        const int c0 = b * BLOCK_CELLS;
+        add_run(c0, std::min(c0 + BLOCK_CELLS, kept), open_alpha(w.cover));
+      }
+    }
+  }
+
+  // Hands every inked run of pixel row `y` within mask words [w0, w1) of `inked` to `span`,
+  // each pixel the mean of its cells, and clears their sums and marks.
+  void hand_on(int y, int width, std::size_t w0, std::size_t w1, const SpanSink& span) {
+    for (std::size_t w = w0; w < w1; ++w) {
+      std::uint64_t bits = inked[w];
+      inked[w] = 0;
+      while (bits) {
+        const int at = std::countr_zero(bits);
+        const int run = std::countr_one(bits >> at);
+        bits = run + at >= 64 ? 0 : bits & ~(((std::uint64_t{1} << run) - 1) << at);
+        const int b0 = static_cast<int>(w) * 64 + at;
+        const int x0 = b0 * BLOCK_PIXELS, x1 = std::min((b0 + run) * BLOCK_PIXELS, width);
+        for (int x = x0; x < x1; ++x) {
+          covers[x] =
+              static_cast<std::uint8_t>((sums[x] + FINE_X * FINE_Y / 2) / (FINE_X * FINE_Y));
+          sums[x] = 0;
+        }
+        if (x1 > x0) span(y, x0, x1 - x0, covers.data() + x0, false);
+      }
+    }
   }
 
   static int alpha_of(std::int64_t v) {
@@ -343,45 +421,61 @@ int strip_rows(std::uint32_t width, std::uint32_t grid_rows) {
 void mark_fine(Outline& o) {
   o.fine = true;
   const std::size_t chunks = o.chunk_lo.size();
-  std::vector<double> chunk_x(chunks);
-  const std::size_t vertices = o.xy.size() / 2;
+  o.chunk_column.resize(chunks);
+  const std::uint32_t vertices = o.starts.back();
+  const auto column = [](double x) {
+    // NaN never occurs: vertices are finite.
+    return static_cast<std::uint32_t>(std::clamp(x, 0.0, static_cast<double>(FINE_MAX_WIDTH)));
+  };
+  // The columns of chunks [c0, c1) from both ends of their edges; returns their widest reach.
   const auto range = [&](std::size_t c0, std::size_t c1) {
+    std::uint32_t reach = 0;
+    if (c0 >= c1) return reach;
+    const std::uint32_t first = static_cast<std::uint32_t>(c0 * OUTLINE_CHUNK);
+    std::size_t poly =
+        std::upper_bound(o.starts.begin(), o.starts.end(), first) - o.starts.begin() - 1;
     for (std::size_t c = c0; c < c1; ++c) {
-      double x = HUGE_VAL;
-      const std::size_t end = std::min(vertices, (c + 1) * OUTLINE_CHUNK);
-      for (std::size_t k = c * OUTLINE_CHUNK; k < end; ++k) x = std::min(x, o.xy[2 * k]);
-      chunk_x[c] = x;
+      double lo = HUGE_VAL, hi = -HUGE_VAL;
+      const std::uint32_t k0 = static_cast<std::uint32_t>(c * OUTLINE_CHUNK);
+      const std::uint32_t k1 = std::min<std::uint32_t>(vertices, k0 + OUTLINE_CHUNK);
+      for (std::uint32_t k = k0; k < k1; ++k) {
+        while (k >= o.starts[poly + 1]) ++poly;
+        const std::uint32_t n = k + 1 < o.starts[poly + 1] ? k + 1 : o.starts[poly];
+        const double a = o.xy[2 * k], b = o.xy[2 * n];
+        lo = std::min({lo, a, b});
+        hi = std::max({hi, a, b});
+      }
+      o.chunk_column[c] = column(lo);
+      reach = std::max(reach, column(hi) - column(lo));
     }
+    return reach;
   };
   // A long outline's chunks on the pool.
   const std::size_t tasks = (chunks + OUTLINE_TASK_CHUNKS - 1) / OUTLINE_TASK_CHUNKS;
   if (tasks > 1) {
+    std::vector<std::uint32_t> reach(tasks);
     parallel_for(tasks, [&](std::size_t t) {
-      range(t * OUTLINE_TASK_CHUNKS, std::min(chunks, (t + 1) * OUTLINE_TASK_CHUNKS));
+      reach[t] = range(t * OUTLINE_TASK_CHUNKS, std::min(chunks, (t + 1) * OUTLINE_TASK_CHUNKS));
     });
+    o.chunk_reach = *std::max_element(reach.begin(), reach.end());
   } else {
-    range(0, chunks);
+    o.chunk_reach = range(0, chunks);
   }
-  // Ordered once here, not for every strip that draws the outline: by the whole pixel column
-  // of their lowest x (clamped to the page's possible columns), which is all the cells'
-  // locality asks for (the sums do not depend on the order), in one counting pass.
-  constexpr double LAST_COLUMN = FINE_MAX_WIDTH;
-  const auto column = [&](std::size_t c) {
-    const double x = std::clamp(chunk_x[c], 0.0, LAST_COLUMN);
-    return static_cast<std::uint32_t>(x);  // NaN never occurs: vertices are finite
-  };
+  // Ordered once here, not for every strip that draws the outline: by their column, which is
+  // all the cells' locality asks for (the sums do not depend on the order) and what a window
+  // moving from left to right needs, in one counting pass.
   std::uint32_t last = 0;
-  for (std::size_t c = 0; c < chunks; ++c) last = std::max(last, column(c));
+  for (std::size_t c = 0; c < chunks; ++c) last = std::max(last, o.chunk_column[c]);
   std::vector<std::uint32_t> first(static_cast<std::size_t>(last) + 2, 0);
-  for (std::size_t c = 0; c < chunks; ++c) ++first[column(c) + 1];
+  for (std::size_t c = 0; c < chunks; ++c) ++first[o.chunk_column[c] + 1];
   for (std::size_t k = 1; k < first.size(); ++k) first[k] += first[k - 1];
   o.chunk_order.resize(chunks);
   for (std::size_t c = 0; c < chunks; ++c) {
-    o.chunk_order[first[column(c)]++] = static_cast<std::uint32_t>(c);
+    o.chunk_order[first[o.chunk_column[c]]++] = static_cast<std::uint32_t>(c);
   }
 }
 
-void fine_sweep(const Canvas& canvas, const Outline& o, const SpanSink& span) {
+void fine_sweep(const Canvas& canvas, const Outline& o, const SpanSink& span, FineCells cells) {
   const int r0 = canvas.row0;
   const int r1 = canvas.row0 + canvas.rows;
   if (o.starts.size() < 2 || r0 >= r1 || o.y_hi < r0 || o.y_lo > r1) return;
@@ -389,14 +483,32 @@ void fine_sweep(const Canvas& canvas, const Outline& o, const SpanSink& span) {
   const double right = width;
   const int grid = static_cast<int>(std::max<std::uint32_t>(canvas.grid_rows, 1));
   const int rows = strip_rows(canvas.width, canvas.grid_rows);
+  // A window serves a page at least twice its width only when no chunk reaches past it.
+  const bool window =
+      o.chunk_reach <= WINDOW_REACH &&
+      (cells == FineCells::Window || (cells == FineCells::Auto && width >= 2 * WINDOW_PIXELS));
   FineGrid& g = fine_grid();
-  g.size_for(width, rows);
+  g.size_for(width, rows, window);
   constexpr double SCALE_X = FINE_X * SUB_ONE, SCALE_Y = FINE_Y * SUB_ONE;
 
   // One strip: rows [lo, hi), within one band of the page's band layout.
   auto strip = [&](int lo, int hi) {
     if (o.y_hi <= lo || o.y_lo >= hi) return;
     bool any = false;
+    // In a window: blocks of columns before `swept` are swept and handed on.
+    int swept = 0;
+    const int end_block = width * FINE_X / BLOCK_CELLS + 1;  // the border's column included
+    if (window) g.windings.assign(static_cast<std::size_t>(hi - lo), FineGrid::Winding{});
+    const auto sweep_to = [&](int to) {
+      to = std::min(to, end_block);
+      if (to <= swept) return;
+      for (int y = lo; y < hi; ++y) {
+        g.sweep_window(y - lo, swept, to, width);
+        g.hand_on(y, width, static_cast<std::size_t>(swept) / 64,
+                  static_cast<std::size_t>(to - 1) / 64 + 1, span);
+      }
+      swept = to;
+    };
     // A part of an edge, x clipped to the page: left of it becomes the left border, right of it
     // is dropped (it changes no winding on the page).
     auto part = [&](double x1, double y1, double x2, double y2) {
@@ -455,6 +567,16 @@ void fine_sweep(const Canvas& canvas, const Outline& o, const SpanSink& span) {
     const std::uint32_t vertices = o.starts.back();
     for (const std::uint32_t c : o.chunk_order) {
       if (!(o.chunk_hi[c] > lo && o.chunk_lo[c] < hi)) continue;
+      if (window) {
+        // Chunks come by their column: the columns left of this one's are final. Its cells
+        // reach at most a column past its reach, which must stay within the window.
+        const std::uint32_t left = o.chunk_column[c];
+        if (left >= static_cast<std::uint32_t>(width)) break;  // changes no winding on the page
+        if (left + o.chunk_reach + 2 >
+            static_cast<std::uint32_t>(swept + WINDOW_BLOCKS) * BLOCK_PIXELS) {
+          sweep_to(static_cast<int>(left / BLOCK_PIXELS));
+        }
+      }
       const std::uint32_t k0 = static_cast<std::uint32_t>(c * OUTLINE_CHUNK);
       const std::uint32_t k1 = std::min<std::uint32_t>(vertices, k0 + OUTLINE_CHUNK);
       // The polygon of the chunk's first edge; edge k joins vertex k to the next of its polygon.
@@ -466,27 +588,14 @@ void fine_sweep(const Canvas& canvas, const Outline& o, const SpanSink& span) {
       }
     }
     if (!any) return;
-    // Each pixel row: the non-zero rule per cell, then every inked run of blocks handed on,
-    // each pixel the mean of its cells.
+    if (window) {
+      sweep_to(end_block);
+      return;
+    }
+    // Each pixel row: the non-zero rule per cell, then every inked run of blocks handed on.
     for (int y = lo; y < hi; ++y) {
       g.sweep_row(y - lo, width);
-      for (std::size_t w = 0; w < g.words; ++w) {
-        std::uint64_t bits = g.inked[w];
-        g.inked[w] = 0;
-        while (bits) {
-          const int at = std::countr_zero(bits);
-          const int run = std::countr_one(bits >> at);
-          bits = run + at >= 64 ? 0 : bits & ~(((std::uint64_t{1} << run) - 1) << at);
-          const int b0 = static_cast<int>(w) * 64 + at;
-          const int x0 = b0 * BLOCK_PIXELS, x1 = std::min((b0 + run) * BLOCK_PIXELS, width);
-          for (int x = x0; x < x1; ++x) {
-            g.covers[x] =
-                static_cast<std::uint8_t>((g.sums[x] + FINE_X * FINE_Y / 2) / (FINE_X * FINE_Y));
-            g.sums[x] = 0;
-          }
-          if (x1 > x0) span(y, x0, x1 - x0, g.covers.data() + x0, false);
-        }
-      }
+      g.hand_on(y, width, 0, g.words, span);
     }
   };
 

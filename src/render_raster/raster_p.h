@@ -76,9 +76,15 @@ struct Outline {
   double y_hi = 0.0;
   /// Drawn on the grid of sub-pixel cells (`fine_sweep`): a stroke that overlaps itself.
   bool fine = false;
-  /// The chunks from left to right by the lowest x of their vertices, when `fine`: the two
-  /// sides of a long stroke then meet the same cells close together in time.
+  /// The chunks from left to right by the lowest x of their edges, when `fine`: the two sides
+  /// of a long stroke then meet the same cells close together in time.
   std::vector<std::uint32_t> chunk_order;
+  /// Per chunk when `fine`, the pixel column of the lowest x of its edges (both ends of each),
+  /// clamped to [0, FINE_MAX_WIDTH].
+  std::vector<std::uint32_t> chunk_column;
+  /// The most pixel columns any chunk's edges reach right of its `chunk_column` (clamped as
+  /// it is), when `fine`.
+  std::uint32_t chunk_reach = 0;
 };
 
 /// The device-space geometry of one node, computed once per render when bands share it.
@@ -158,10 +164,18 @@ void mark_fine(Outline& outline);
 /// Blends the premultiplied colour `c` into `len` premultiplied RGBA pixels at `px` by their
 /// covers, as AGG's premultiplied blender does one pixel at a time.
 void blend_covers(std::uint8_t* px, const std::uint8_t* covers, int len, const agg::rgba8& c);
+/// Where `fine_sweep` keeps the cells of a strip of rows.
+enum class FineCells {
+  Auto,    ///< a window when the outline's chunks are narrow enough, else whole rows
+  Rows,    ///< whole rows of the page
+  Window,  ///< a window of columns that moves from left to right (narrow chunks only)
+};
 /// Rasterizes `outline` in the canvas rows with the non-zero rule applied to each of the
 /// FINE_X × FINE_Y cells of a pixel, and hands every covered run to `sink`. The canvas must be
-/// at most FINE_MAX_WIDTH pixels wide.
-void fine_sweep(const Canvas& canvas, const Outline& outline, const SpanSink& sink);
+/// at most FINE_MAX_WIDTH pixels wide. The runs and their covers are the same whichever
+/// `cells`; only the order and the cuts of the runs differ.
+void fine_sweep(const Canvas& canvas, const Outline& outline, const SpanSink& sink,
+                FineCells cells = FineCells::Auto);
 /// Rasterizes `outline` in the canvas rows and hands every covered run to `sink`.
 void for_each_span(Painter& painter, const Canvas& canvas, const Outline& outline, WindingRule rule,
                    const SpanSink& sink);

@@ -188,3 +188,100 @@ TEST(raster_fine_test, blended_covers_match_the_blender_pixel_by_pixel) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each pixel's cover from `fine_sweep` over the canvas rows, and how many runs reported it.
+struct Coverage {
+  std::vector<int> cover, reports;
+};
+
+Coverage fine_coverage(const raster::Outline& o, std::uint32_t width, int row0, int rows,
+                       raster::FineCells cells) {
+  raster::Canvas canvas;
+  canvas.width = width;
+  canvas.row0 = row0;
+  canvas.rows = rows;
+  Coverage c;
+  c.cover.assign(static_cast<std::size_t>(width) * rows, 0);
+  c.reports.assign(c.cover.size(), 0);
+  raster::fine_sweep(
+      canvas, o,
+      [&](int y, int x, int len, const std::uint8_t* covers, bool solid) {
+        EXPECT_GE(y, row0);
+        EXPECT_LT(y, row0 + rows);
+        EXPECT_GE(x, 0);
+        EXPECT_LE(x + len, static_cast<int>(width));
+        for (int i = 0; i < len; ++i) {
+          const std::size_t at = static_cast<std::size_t>(y - row0) * width + x + i;
+          c.cover[at] += covers[solid ? 0 : i];
+          ++c.reports[at];
+        }
+      },
+      cells);
+  return c;
+}
+
+}  // namespace
+
+// The cells of a strip kept in a window that moves from left to right give every pixel the
+// cover whole rows of cells give it, once: lines running off both sides of the page, bands in
+// the middle of a page, thick and hairline strokes, and chunks reaching nearly as far as the
+// window takes.
+TEST(raster_fine_test, cells_in_a_window_give_the_covers_of_whole_rows) {
+  struct Case {
+    double x0, x1, spread, width;
+    int points;
+    std::uint32_t page;
+    int row0, rows;
+  };
+  const Case cases[] = {
+      {-30, 1030, 40, 1.0, 20000, 1000, 0, 120},
+      {-5, 600, 25, 3.5, 5000, 600, 37, 70},
+      {100, 900, 60, 0.3, 8000, 1200, 5, 64},
+      {0, 2650, 30, 1.5, 300, 700, 0, 100},  // points 8.9 px apart: chunks nearly too wide
+      {0, 3000, 30, 1.5, 300, 700, 0, 100},  // too wide for the window
+  };
+  std::mt19937 rng(17);
+  for (const Case& c : cases) {
+    PathNode n = zigzag(rng, c.x0, c.x1, 60, c.spread, c.points, c.width);
+    auto o = raster::stroke_outline(n.path, *n.stroke, AffineMatrix{});
+    ASSERT_TRUE(o);
+    if (!o->fine) raster::mark_fine(*o);  // too sparse to fold: drawn on cells all the same
+    const Coverage rows = fine_coverage(*o, c.page, c.row0, c.rows, raster::FineCells::Rows);
+    const Coverage window = fine_coverage(*o, c.page, c.row0, c.rows, raster::FineCells::Window);
+
+    EXPECT_EQ(rows.cover, window.cover) << "page " << c.page << ", reach " << o->chunk_reach;
+    for (std::size_t i = 0; i < rows.reports.size(); ++i) {
+      ASSERT_LE(rows.reports[i], 1);
+      ASSERT_LE(window.reports[i], 1);
+    }
+  }
+}
+
+// The window is used only for chunks it can hold, and the chunks' columns bound their edges.
+TEST(raster_fine_test, chunk_columns_hold_their_edges) {
+  std::mt19937 rng(23);
+  for (const double step : {0.05, 1.0, 6.9, 40.0}) {
+    PathNode n = zigzag(rng, 0, step * 999, 60, 30, 1000, 1.0);
+    auto o = raster::stroke_outline(n.path, *n.stroke, AffineMatrix{});
+    ASSERT_TRUE(o);
+    if (!o->fine) raster::mark_fine(*o);
+    std::uint32_t reach = 0;
+    for (std::size_t p = 0; p + 1 < o->starts.size(); ++p) {
+      for (std::uint32_t k = o->starts[p]; k < o->starts[p + 1]; ++k) {
+        const std::uint32_t next = k + 1 < o->starts[p + 1] ? k + 1 : o->starts[p];
+        const std::size_t chunk = k / raster::OUTLINE_CHUNK;
+        for (const std::uint32_t v : {k, next}) {
+          const double x = std::clamp(o->xy[2 * v], 0.0, double{raster::FINE_MAX_WIDTH});
+          ASSERT_GE(x, o->chunk_column[chunk]);
+          reach = std::max(reach, static_cast<std::uint32_t>(x) - o->chunk_column[chunk]);
+        }
+      }
+    }
+    EXPECT_EQ(reach, o->chunk_reach) << step;
+    for (std::size_t i = 1; i < o->chunk_order.size(); ++i) {
+      ASSERT_LE(o->chunk_column[o->chunk_order[i - 1]], o->chunk_column[o->chunk_order[i]]);
+    }
+  }
+}
