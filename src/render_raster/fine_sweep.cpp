@@ -23,7 +23,8 @@ namespace {
 
 constexpr int SUB_SHIFT = 8;  // fixed-point sub-cell precision: 1/256 of a cell
 constexpr int SUB_ONE = 1 << SUB_SHIFT;
-constexpr int BLOCK_CELLS = 64;  // columns per bit of a row's touched-block mask
+constexpr int PREFETCH_ROWS = 2;  // pixel rows ahead of a steep edge whose cells are fetched
+constexpr int BLOCK_CELLS = 64;   // columns per bit of a row's touched-block mask
 constexpr int BLOCK_PIXELS = BLOCK_CELLS / FINE_X;
 static_assert(BLOCK_CELLS % FINE_X == 0, "blocks hold whole pixels");
 
@@ -83,46 +84,14 @@ struct Column {
   }
 };
 
-// The cells of a strip of pixel rows across a page (plus one column for edges on its right
-// border), or of a window of WINDOW_CELLS columns of them (column c kept at c mod
-// WINDOW_CELLS), with a mask per pixel row of the blocks it touched. Left all zero after
-// every sweep, so one per thread serves every render.
-struct FineGrid {
-  std::vector<Column> columns;
-  std::vector<std::uint64_t> touched;  // per pixel row, a bit per block of BLOCK_CELLS columns
-  std::vector<std::uint16_t> sums;     // per pixel, the alpha of its FINE_X × FINE_Y cells
-  std::vector<std::uint64_t> inked;    // a bit per block of BLOCK_PIXELS pixels with any sum
-  std::vector<std::uint8_t> covers;
-  // The running covers of each pixel row of a strip kept in a window, between its sweeps.
-  struct Winding {
-    std::int64_t cover[FINE_Y] = {};
-    bool open = false;  // some cover is not zero
-  };
-  std::vector<Winding> windings;
-  // Not int: the cells' sums are, and stores to them would make the compiler reload these.
-  std::size_t stride = 0;  // columns kept per pixel row
-  std::size_t ring = 0;    // a column's place in its row is its index & ring
-  std::size_t words = 0;   // mask words per pixel row
-  int page_columns = 0;    // columns of a whole page row, the border's included
-
-  // Sizes the grid for strips of `rows` pixel rows of a page `width` pixels wide, in a window
-  // or in whole rows.
-  void size_for(int width, int rows, bool window) {
-    page_columns = width * FINE_X + 1;
-    stride = window ? WINDOW_CELLS : static_cast<std::size_t>(page_columns);
-    ring = window ? WINDOW_CELLS - 1 : ~std::size_t{0};
-    words = (stride + BLOCK_CELLS * 64 - 1) / (BLOCK_CELLS * 64);
-    const std::size_t n = stride * rows;
-    if (columns.size() < n) columns.resize(n);
-    const std::size_t masks = words * rows;
-    if (touched.size() < masks) touched.resize(masks);
-    if (sums.size() < static_cast<std::size_t>(width) + BLOCK_PIXELS) {
-      sums.resize(static_cast<std::size_t>(width) + BLOCK_PIXELS);
-    }
-    const std::size_t page_words = (page_columns + BLOCK_CELLS * 64 - 1) / (BLOCK_CELLS * 64);
-    if (inked.size() < page_words) inked.resize(page_words);
-    if (covers.size() < static_cast<std::size_t>(width)) covers.resize(width);
-  }
+// Adds edges to the cells of a strip: the grid's layout copied out of it, so that stores to
+// the cells and their masks do not make the compiler reload it.
+struct CellWriter {
+  Column* columns;
+  std::uint64_t* touched;  // per pixel row, a bit per block of BLOCK_CELLS columns
+  std::size_t stride;      // columns kept per pixel row
+  std::size_t ring;        // a column's place in its row is its index & ring
+  std::size_t words;       // mask words per pixel row
 
   Column& at(unsigned row, int ex) {
     return columns[row * stride + (static_cast<std::size_t>(ex) & ring)];
@@ -251,6 +220,14 @@ struct FineGrid {
                       f2 = frac(x2) + frac(x3), f3 = frac(x3) + frac(x4);
             const unsigned row = static_cast<unsigned>(ey) / FINE_Y;
             const int ex = static_cast<int>(x_from >> SUB_SHIFT);
+            // The cells an edge meets a few pixel rows on come from the second-level cache;
+            // asked for early, they arrive while this row is added. (An address past the
+            // strip is only a hint, never read.)
+            const std::intptr_t ahead = PREFETCH_ROWS * incr * static_cast<std::intptr_t>(stride) *
+                                        static_cast<std::intptr_t>(sizeof(Column));
+            __builtin_prefetch(reinterpret_cast<const void*>(
+                                   reinterpret_cast<std::intptr_t>(&at(row, ex)) + ahead),
+                               1);
             // Going up, the first cell row met is the pixel row's last.
             if (incr > 0) {
               add_pixel_row(row, ex, f0, f1, f2, f3, full);
@@ -276,6 +253,51 @@ struct FineGrid {
     }
     hline(ey2, x_from, SUB_ONE - first, x2, fy2);
   }
+};
+
+// The cells of a strip of pixel rows across a page (plus one column for edges on its right
+// border), or of a window of WINDOW_CELLS columns of them (column c kept at c mod
+// WINDOW_CELLS), with a mask per pixel row of the blocks it touched. Left all zero after
+// every sweep, so one per thread serves every render.
+struct FineGrid {
+  std::vector<Column> columns;
+  std::vector<std::uint64_t> touched;  // per pixel row, a bit per block of BLOCK_CELLS columns
+  std::vector<std::uint16_t> sums;     // per pixel, the alpha of its FINE_X × FINE_Y cells
+  std::vector<std::uint64_t> inked;    // a bit per block of BLOCK_PIXELS pixels with any sum
+  std::vector<std::uint8_t> covers;
+  // The running covers of each pixel row of a strip kept in a window, between its sweeps.
+  struct Winding {
+    std::int64_t cover[FINE_Y] = {};
+    bool open = false;  // some cover is not zero
+  };
+  std::vector<Winding> windings;
+  // Not int: the cells' sums are, and stores to them would make the compiler reload these.
+  std::size_t stride = 0;  // columns kept per pixel row
+  std::size_t ring = 0;    // a column's place in its row is its index & ring
+  std::size_t words = 0;   // mask words per pixel row
+  int page_columns = 0;    // columns of a whole page row, the border's included
+
+  // Sizes the grid for strips of `rows` pixel rows of a page `width` pixels wide, in a window
+  // or in whole rows.
+  void size_for(int width, int rows, bool window) {
+    page_columns = width * FINE_X + 1;
+    stride = window ? WINDOW_CELLS : static_cast<std::size_t>(page_columns);
+    ring = window ? WINDOW_CELLS - 1 : ~std::size_t{0};
+    words = (stride + BLOCK_CELLS * 64 - 1) / (BLOCK_CELLS * 64);
+    const std::size_t n = stride * rows;
+    if (columns.size() < n) columns.resize(n);
+    const std::size_t masks = words * rows;
+    if (touched.size() < masks) touched.resize(masks);
+    if (sums.size() < static_cast<std::size_t>(width) + BLOCK_PIXELS) {
+      sums.resize(static_cast<std::size_t>(width) + BLOCK_PIXELS);
+    }
+    const std::size_t page_words = (page_columns + BLOCK_CELLS * 64 - 1) / (BLOCK_CELLS * 64);
+    if (inked.size() < page_words) inked.resize(page_words);
+    if (covers.size() < static_cast<std::size_t>(width)) covers.resize(width);
+  }
+
+  // Where edges add to the cells now.
+  CellWriter writer() { return {columns.data(), touched.data(), stride, ring, words}; }
 
   // Adds `alpha` (the sum over a column's cells) for every column of [c0, c1) to the pixel
   // sums.
@@ -511,12 +533,13 @@ void fine_sweep(const Canvas& canvas, const Outline& o, const SpanSink& span, Fi
     };
     // A part of an edge, x clipped to the page: left of it becomes the left border, right of it
     // is dropped (it changes no winding on the page).
+    CellWriter cells = g.writer();
     auto part = [&](double x1, double y1, double x2, double y2) {
       const auto fx = [&](double x) {
         return static_cast<std::int64_t>(std::clamp(x, 0.0, right) * SCALE_X + 0.5);
       };
       const auto fy = [&](double y) { return static_cast<std::int64_t>((y - lo) * SCALE_Y + 0.5); };
-      g.line(fx(x1), fy(y1), fx(x2), fy(y2));
+      cells.line(fx(x1), fy(y1), fx(x2), fy(y2));
       any = true;
     };
     const double* xy = o.xy.data();
