@@ -133,15 +133,16 @@ struct CellWriter {
     touch(row, ex);
   }
 
-  // The part of an edge within cell row `ey`, from (x1, y1) to (x2, y2), with y relative to the
-  // row (0 .. SUB_ONE) and x in fixed point.
-  void hline(int ey, std::int64_t x1, int y1, std::int64_t x2, int y2) {
+  // The part of an edge within cell row `ey`, from (x1, y1) down to (x2, y2), with y relative
+  // to the row (0 .. SUB_ONE, y1 <= y2) and x in fixed point; its covers and areas count
+  // `sign` times (-1 for an edge that runs up).
+  void hline(int ey, std::int64_t x1, int y1, std::int64_t x2, int y2, int sign) {
     if (y1 == y2) return;  // horizontal: crosses no height
     const int ex1 = static_cast<int>(x1 >> SUB_SHIFT), ex2 = static_cast<int>(x2 >> SUB_SHIFT);
     const int fx1 = static_cast<int>(x1 & (SUB_ONE - 1)),
               fx2 = static_cast<int>(x2 & (SUB_ONE - 1));
     if (ex1 == ex2) {
-      const int delta = y2 - y1;
+      const int delta = (y2 - y1) * sign;
       add(ey, ex1, delta, (fx1 + fx2) * delta);
       return;
     }
@@ -156,7 +157,7 @@ struct CellWriter {
       dx = -dx;
     }
     auto [delta, mod] = floor_div(p, dx);
-    add(ey, ex1, static_cast<int>(delta), (fx1 + first) * static_cast<int>(delta));
+    add(ey, ex1, static_cast<int>(delta) * sign, (fx1 + first) * static_cast<int>(delta) * sign);
     int ex = ex1 + incr;
     int y = y1 + static_cast<int>(delta);
     if (ex != ex2) {
@@ -165,93 +166,91 @@ struct CellWriter {
       mod -= dx;
       while (ex != ex2) {
         delta = next_share(lift, rem, dx, mod);
-        add(ey, ex, static_cast<int>(delta), SUB_ONE * static_cast<int>(delta));
+        add(ey, ex, static_cast<int>(delta) * sign, SUB_ONE * static_cast<int>(delta) * sign);
         y += static_cast<int>(delta);
         ex += incr;
       }
     }
-    const int last = y2 - y;
+    const int last = (y2 - y) * sign;
     add(ey, ex2, last, (fx2 + SUB_ONE - first) * last);
   }
 
   // An edge within the strip in fixed point: x in cells, y in cell rows from the strip's top.
+  // Every edge is added from its top down, with its sign: the same work whichever way it
+  // runs, so the way a noisy line's edges alternate predicts no branch. Where it crosses the
+  // boundaries between cell rows is computed from its end points for each boundary, rounded
+  // to the nearest: the pieces of neighbouring rows meet, and no step waits on the last.
   void line(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2) {
-    const int ey1 = static_cast<int>(y1 >> SUB_SHIFT), ey2 = static_cast<int>(y2 >> SUB_SHIFT);
-    const int fy1 = static_cast<int>(y1 & (SUB_ONE - 1)),
-              fy2 = static_cast<int>(y2 & (SUB_ONE - 1));
+    const bool up = y2 < y1;
+    const int sign = up ? -1 : 1;
+    const std::int64_t xa = up ? x2 : x1, ya = up ? y2 : y1, xb = up ? x1 : x2, yb = up ? y1 : y2;
+    const int ey1 = static_cast<int>(ya >> SUB_SHIFT), ey2 = static_cast<int>(yb >> SUB_SHIFT);
+    const int fy1 = static_cast<int>(ya & (SUB_ONE - 1)),
+              fy2 = static_cast<int>(yb & (SUB_ONE - 1));
     if (ey1 == ey2) {
-      hline(ey1, x1, fy1, x2, fy2);
+      hline(ey1, xa, fy1, xb, fy2, sign);
       return;
     }
-    // Crosses several cell rows: split the x run between them in proportion to the height.
-    const std::int64_t dx = x2 - x1;
-    std::int64_t dy = y2 - y1;
-    std::int64_t p = (SUB_ONE - fy1) * dx;
-    int first = SUB_ONE, incr = 1;
-    if (dy < 0) {
-      p = fy1 * dx;
-      first = 0;
-      incr = -1;
-      dy = -dy;
-    }
-    auto [delta, mod] = floor_div(p, dy);
-    std::int64_t x_from = x1 + delta;
-    hline(ey1, x1, fy1, x_from, first);
-    int ey = ey1 + incr;
-    if (ey != ey2) {
-      p = SUB_ONE * dx;
-      const auto [lift, rem] = floor_div(p, dy);
-      mod -= dy;
-      // Whole cell rows; a steep edge mostly stays in one cell column across them.
-      const int full = first == SUB_ONE ? SUB_ONE : -SUB_ONE;
-      // The cell row that starts a pixel row in the edge's direction.
-      const int group_start = incr > 0 ? 0 : FINE_Y - 1;
-      const auto step = [&] { return delta = next_share(lift, rem, dy, mod); };
-      while (ey != ey2) {
-        // A whole pixel row ahead: when the edge stays in one cell column across it, its cells
-        // are updated together.
-        if (ey % FINE_Y == group_start && (incr > 0 ? ey2 - ey : ey - ey2) > FINE_Y - 1) {
-          const std::int64_t saved_mod = mod;
-          const std::int64_t x1 = x_from + step(), x2 = x1 + step(), x3 = x2 + step(),
-                             x4 = x3 + step();
-          if ((x_from >> SUB_SHIFT) == (x4 >> SUB_SHIFT)) {
-            const auto frac = [](std::int64_t x) { return static_cast<int>(x & (SUB_ONE - 1)); };
-            const int f0 = frac(x_from) + frac(x1), f1 = frac(x1) + frac(x2),
-                      f2 = frac(x2) + frac(x3), f3 = frac(x3) + frac(x4);
-            const unsigned row = static_cast<unsigned>(ey) / FINE_Y;
-            const int ex = static_cast<int>(x_from >> SUB_SHIFT);
-            // The cells an edge meets a few pixel rows on come from the second-level cache;
-            // asked for early, they arrive while this row is added. (An address past the
-            // strip is only a hint, never read.)
-            const std::intptr_t ahead = PREFETCH_ROWS * incr * static_cast<std::intptr_t>(stride) *
-                                        static_cast<std::intptr_t>(sizeof(Column));
-            __builtin_prefetch(reinterpret_cast<const void*>(
-                                   reinterpret_cast<std::intptr_t>(&at(row, ex)) + ahead),
-                               1);
-            // Going up, the first cell row met is the pixel row's last.
-            if (incr > 0) {
-              add_pixel_row(row, ex, f0, f1, f2, f3, full);
-            } else {
-              add_pixel_row(row, ex, f3, f2, f1, f0, full);
-            }
-            x_from = x4;
-            ey += FINE_Y * incr;
-            continue;
-          }
-          mod = saved_mod;  // replayed one cell row at a time below
-        }
-        const std::int64_t x_to = x_from + step();
-        if ((x_from >> SUB_SHIFT) == (x_to >> SUB_SHIFT)) {
-          const int fx = static_cast<int>((x_from & (SUB_ONE - 1)) + (x_to & (SUB_ONE - 1)));
-          add(ey, static_cast<int>(x_from >> SUB_SHIFT), full, fx * full);
-        } else {
-          hline(ey, x_from, SUB_ONE - first, x_to, first);
-        }
-        x_from = x_to;
-        ey += incr;
+    // x at the top of cell row e: within [xa, xb] either way round (the product never
+    // passes the run, and the cells are at most 2^26 fixed-point units across).
+    const double slope = static_cast<double>(xb - xa) / static_cast<double>(yb - ya);
+    constexpr double ROUND = 0.5 + 2147483648.0;  // truncation of a positive value floors
+    const auto cross = [&](int e) {
+      const double run = static_cast<double>(static_cast<std::int64_t>(e) * SUB_ONE - ya) * slope;
+      return xa + (static_cast<std::int64_t>(run + ROUND) - std::int64_t{2147483648});
+    };
+    const int full = SUB_ONE * sign;
+    // The edge within whole cell row e, from x_from down to x_to.
+    const auto cell_row = [&](int e, std::int64_t x_from, std::int64_t x_to) {
+      if ((x_from >> SUB_SHIFT) == (x_to >> SUB_SHIFT)) {
+        const int fx = static_cast<int>((x_from & (SUB_ONE - 1)) + (x_to & (SUB_ONE - 1)));
+        add(e, static_cast<int>(x_from >> SUB_SHIFT), full, fx * full);
+      } else {
+        hline(e, x_from, 0, x_to, SUB_ONE, sign);
       }
+    };
+    std::int64_t x_from = cross(ey1 + 1);
+    hline(ey1, xa, fy1, x_from, SUB_ONE, sign);
+    int ey = ey1 + 1;
+    // Cell rows up to the next pixel row.
+    for (; ey < ey2 && ey % FINE_Y != 0; ++ey) {
+      const std::int64_t x_to = cross(ey + 1);
+      cell_row(ey, x_from, x_to);
+      x_from = x_to;
     }
-    hline(ey2, x_from, SUB_ONE - first, x2, fy2);
+    // Whole pixel rows; a steep edge mostly stays in one cell column across one.
+    for (; ey2 - ey >= FINE_Y; ey += FINE_Y) {
+      static_assert(FINE_Y == 4, "four crossings per pixel row");
+      const std::int64_t c1 = cross(ey + 1), c2 = cross(ey + 2), c3 = cross(ey + 3),
+                         c4 = cross(ey + 4);
+      const unsigned row = static_cast<unsigned>(ey) / FINE_Y;
+      if ((x_from >> SUB_SHIFT) == (c4 >> SUB_SHIFT)) {
+        const auto frac = [](std::int64_t x) { return static_cast<int>(x & (SUB_ONE - 1)); };
+        const int ex = static_cast<int>(x_from >> SUB_SHIFT);
+        // The cells the edge meets a few pixel rows on come from the second-level cache;
+        // asked for early, they arrive while this row is added. (An address past the strip
+        // is only a hint, never read.)
+        const std::intptr_t ahead = PREFETCH_ROWS * static_cast<std::intptr_t>(stride) *
+                                    static_cast<std::intptr_t>(sizeof(Column));
+        __builtin_prefetch(
+            reinterpret_cast<const void*>(reinterpret_cast<std::intptr_t>(&at(row, ex)) + ahead),
+            1);
+        add_pixel_row(row, ex, frac(x_from) + frac(c1), frac(c1) + frac(c2), frac(c2) + frac(c3),
+                      frac(c3) + frac(c4), full);
+      } else {
+        cell_row(ey, x_from, c1);
+        cell_row(ey + 1, c1, c2);
+        cell_row(ey + 2, c2, c3);
+        cell_row(ey + 3, c3, c4);
+      }
+      x_from = c4;
+    }
+    for (; ey < ey2; ++ey) {
+      const std::int64_t x_to = cross(ey + 1);
+      cell_row(ey, x_from, x_to);
+      x_from = x_to;
+    }
+    hline(ey2, x_from, 0, xb, fy2, sign);
   }
 };
 
