@@ -14,6 +14,10 @@
 #include <cstdint>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/pool.h"
 #include "raster_p.h"
 
@@ -194,10 +198,13 @@ struct CellWriter {
     // x at the top of cell row e: within [xa, xb] either way round (the product never
     // passes the run, and the cells are at most 2^26 fixed-point units across).
     const double slope = static_cast<double>(xb - xa) / static_cast<double>(yb - ya);
-    constexpr double ROUND = 0.5 + 2147483648.0;  // truncation of a positive value floors
+    // Runs are at most 2^26 across: shifted by BIAS they are positive (truncation floors them)
+    // and still fit 32 bits.
+    constexpr std::int64_t BIAS = std::int64_t{1} << 27;
+    constexpr double ROUND = 0.5 + BIAS;
     const auto cross = [&](int e) {
       const double run = static_cast<double>(static_cast<std::int64_t>(e) * SUB_ONE - ya) * slope;
-      return xa + (static_cast<std::int64_t>(run + ROUND) - std::int64_t{2147483648});
+      return xa + (static_cast<std::int64_t>(run + ROUND) - BIAS);
     };
     const int full = SUB_ONE * sign;
     // The edge within whole cell row e, from x_from down to x_to.
@@ -218,23 +225,72 @@ struct CellWriter {
       cell_row(ey, x_from, x_to);
       x_from = x_to;
     }
-    // Whole pixel rows; a steep edge mostly stays in one cell column across one.
+    // Whole pixel rows; a steep edge mostly stays in one cell column across one. Its cells
+    // there are added together.
+    static_assert(FINE_Y == 4, "four crossings per pixel row");
+    // The cells the edge meets a few pixel rows on come from the second-level cache; asked
+    // for early, they arrive while this row is added. (An address past the strip is only a
+    // hint, never read.)
+    const auto prefetch = [&](const Column& c) {
+      const std::intptr_t ahead = PREFETCH_ROWS * static_cast<std::intptr_t>(stride) *
+                                  static_cast<std::intptr_t>(sizeof(Column));
+      __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::intptr_t>(&c) + ahead),
+                         1);
+    };
+#if defined(__SSE2__)
+    // The four crossings of a pixel row at once, as `cross` computes each (the same
+    // operations on the same values), in 32-bit lanes from there on.
+    const __m128d slopes = _mm_set1_pd(slope), rounding = _mm_set1_pd(ROUND);
+    const __m128d down12 = _mm_setr_pd(SUB_ONE, 2 * SUB_ONE),
+                  down34 = _mm_setr_pd(3 * SUB_ONE, 4 * SUB_ONE);
+    const __m128i origin = _mm_set1_epi32(static_cast<int>(xa - BIAS));
+    const __m128i fraction = _mm_set1_epi32(SUB_ONE - 1);
+    const __m128i covers = _mm_set1_epi32(full);
+    const __m128i negate = _mm_set1_epi32(sign < 0 ? -1 : 0);
     for (; ey2 - ey >= FINE_Y; ey += FINE_Y) {
-      static_assert(FINE_Y == 4, "four crossings per pixel row");
+      const __m128d top =
+          _mm_set1_pd(static_cast<double>(static_cast<std::int64_t>(ey) * SUB_ONE - ya));
+      const __m128i t12 =
+          _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_add_pd(top, down12), slopes), rounding));
+      const __m128i t34 =
+          _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(_mm_add_pd(top, down34), slopes), rounding));
+      const __m128i c = _mm_add_epi32(_mm_unpacklo_epi64(t12, t34), origin);
+      const int c4 = _mm_cvtsi128_si32(_mm_shuffle_epi32(c, 3));
+      const int from = static_cast<int>(x_from);
+      if ((from >> SUB_SHIFT) == (c4 >> SUB_SHIFT)) {
+        const unsigned row = static_cast<unsigned>(ey) / FINE_Y;
+        Column& col = at(row, from >> SUB_SHIFT);
+        prefetch(col);
+        // Each cell row's x fractions at its top and bottom, times the signed height.
+        const __m128i tops = _mm_or_si128(_mm_slli_si128(c, 4), _mm_cvtsi32_si128(from));
+        const __m128i sums =
+            _mm_add_epi32(_mm_and_si128(tops, fraction), _mm_and_si128(c, fraction));
+        const __m128i areas =
+            _mm_sub_epi32(_mm_xor_si128(_mm_slli_epi32(sums, SUB_SHIFT), negate), negate);
+        __m128i* cells = reinterpret_cast<__m128i*>(&col);
+        _mm_storeu_si128(cells, _mm_add_epi32(_mm_loadu_si128(cells), covers));
+        _mm_storeu_si128(cells + 1, _mm_add_epi32(_mm_loadu_si128(cells + 1), areas));
+        touch(row, from >> SUB_SHIFT);
+      } else {
+        const std::int64_t c1 = _mm_cvtsi128_si32(c),
+                           c2 = _mm_cvtsi128_si32(_mm_shuffle_epi32(c, 1)),
+                           c3 = _mm_cvtsi128_si32(_mm_shuffle_epi32(c, 2));
+        cell_row(ey, x_from, c1);
+        cell_row(ey + 1, c1, c2);
+        cell_row(ey + 2, c2, c3);
+        cell_row(ey + 3, c3, c4);
+      }
+      x_from = c4;
+    }
+#else
+    for (; ey2 - ey >= FINE_Y; ey += FINE_Y) {
       const std::int64_t c1 = cross(ey + 1), c2 = cross(ey + 2), c3 = cross(ey + 3),
                          c4 = cross(ey + 4);
-      const unsigned row = static_cast<unsigned>(ey) / FINE_Y;
       if ((x_from >> SUB_SHIFT) == (c4 >> SUB_SHIFT)) {
         const auto frac = [](std::int64_t x) { return static_cast<int>(x & (SUB_ONE - 1)); };
+        const unsigned row = static_cast<unsigned>(ey) / FINE_Y;
         const int ex = static_cast<int>(x_from >> SUB_SHIFT);
-        // The cells the edge meets a few pixel rows on come from the second-level cache;
-        // asked for early, they arrive while this row is added. (An address past the strip
-        // is only a hint, never read.)
-        const std::intptr_t ahead = PREFETCH_ROWS * static_cast<std::intptr_t>(stride) *
-                                    static_cast<std::intptr_t>(sizeof(Column));
-        __builtin_prefetch(
-            reinterpret_cast<const void*>(reinterpret_cast<std::intptr_t>(&at(row, ex)) + ahead),
-            1);
+        prefetch(at(row, ex));
         add_pixel_row(row, ex, frac(x_from) + frac(c1), frac(c1) + frac(c2), frac(c2) + frac(c3),
                       frac(c3) + frac(c4), full);
       } else {
@@ -245,6 +301,7 @@ struct CellWriter {
       }
       x_from = c4;
     }
+#endif
     for (; ey < ey2; ++ey) {
       const std::int64_t x_to = cross(ey + 1);
       cell_row(ey, x_from, x_to);
