@@ -179,15 +179,13 @@ struct CellWriter {
     add(ey, ex2, last, (fx2 + SUB_ONE - first) * last);
   }
 
-  // An edge within the strip in fixed point: x in cells, y in cell rows from the strip's top.
-  // Every edge is added from its top down, with its sign: the same work whichever way it
-  // runs, so the way a noisy line's edges alternate predicts no branch. Where it crosses the
-  // boundaries between cell rows is computed from its end points for each boundary, rounded
-  // to the nearest: the pieces of neighbouring rows meet, and no step waits on the last.
-  void line(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2) {
-    const bool up = y2 < y1;
-    const int sign = up ? -1 : 1;
-    const std::int64_t xa = up ? x2 : x1, ya = up ? y2 : y1, xb = up ? x1 : x2, yb = up ? y1 : y2;
+  // An edge within the strip in fixed point, from (xa, ya) down to (xb, yb) (ya <= yb): x in
+  // cells, y in cell rows from the strip's top; its covers and areas count `sign` times.
+  // Every edge is added from its top down: the same work whichever way it runs, so the way a
+  // noisy line's edges alternate predicts no branch. Where it crosses the boundaries between
+  // cell rows is computed from its end points for each boundary, rounded to the nearest: the
+  // pieces of neighbouring rows meet, and no step waits on the last.
+  void line(std::int64_t xa, std::int64_t ya, std::int64_t xb, std::int64_t yb, int sign) {
     const int ey1 = static_cast<int>(ya >> SUB_SHIFT), ey2 = static_cast<int>(yb >> SUB_SHIFT);
     const int fy1 = static_cast<int>(ya & (SUB_ONE - 1)),
               fy2 = static_cast<int>(yb & (SUB_ONE - 1));
@@ -590,36 +588,35 @@ void fine_sweep(const Canvas& canvas, const Outline& o, const SpanSink& span, Fi
     // A part of an edge, x clipped to the page: left of it becomes the left border, right of it
     // is dropped (it changes no winding on the page).
     CellWriter cells = g.writer();
-    auto part = [&](double x1, double y1, double x2, double y2) {
+    auto part = [&](double x1, double y1, double x2, double y2, int sign) {
       const auto fx = [&](double x) {
         return static_cast<std::int64_t>(std::clamp(x, 0.0, right) * SCALE_X + 0.5);
       };
       const auto fy = [&](double y) { return static_cast<std::int64_t>((y - lo) * SCALE_Y + 0.5); };
-      cells.line(fx(x1), fy(y1), fx(x2), fy(y2));
+      cells.line(fx(x1), fy(y1), fx(x2), fy(y2), sign);
       any = true;
     };
     const double* xy = o.xy.data();
     auto edge = [&](std::uint32_t k, std::uint32_t n) {
-      const double ax = xy[2 * k], ay = xy[2 * k + 1], bx = xy[2 * n], by = xy[2 * n + 1];
-      const bool down = ay < by;
-      const double top = std::max<double>(down ? ay : by, lo);
-      const double bottom = std::min<double>(down ? by : ay, hi);
+      // From its top down, counted negative when it runs up.
+      const bool up = xy[2 * n + 1] < xy[2 * k + 1];
+      const std::uint32_t a = up ? n : k, b = up ? k : n;
+      const int sign = up ? -1 : 1;
+      const double ax = xy[2 * a], ay = xy[2 * a + 1], bx = xy[2 * b], by = xy[2 * b + 1];
+      const double top = std::max<double>(ay, lo);
+      const double bottom = std::min<double>(by, hi);
       if (!(top < bottom)) return;            // horizontal, or only touching these rows
       if (std::min(ax, bx) >= right) return;  // changes no winding on the page
       // The part within the strip; its end points stay exact, so neighbours meet.
       const double slope = (bx - ax) / (by - ay);
-      const double x_top = top == ay ? ax : top == by ? bx : ax + (top - ay) * slope;
-      const double x_bottom = bottom == ay ? ax : bottom == by ? bx : ax + (bottom - ay) * slope;
+      const double x1 = top == ay ? ax : ax + (top - ay) * slope;
+      const double x2 = bottom == by ? bx : ax + (bottom - ay) * slope;
       // Only an edge spanning nearly the whole range of doubles overflows here; it is far off
       // the page, and dropped rather than cut at a point that is not a number.
-      if (!std::isfinite(x_top) || !std::isfinite(x_bottom)) return;
-      double x1 = x_top, y1 = top, x2 = x_bottom, y2 = bottom;
-      if (!down) {
-        std::swap(x1, x2);
-        std::swap(y1, y2);
-      }
+      if (!std::isfinite(x1) || !std::isfinite(x2)) return;
+      const double y1 = top, y2 = bottom;
       if (x1 >= 0 && x2 >= 0 && x1 <= right && x2 <= right) {
-        part(x1, y1, x2, y2);
+        part(x1, y1, x2, y2, sign);
         return;
       }
       // Cut where the part crosses either border, so each piece clips on one side only.
@@ -636,11 +633,11 @@ void fine_sweep(const Canvas& canvas, const Outline& o, const SpanSink& span, Fi
       double px = x1, py = y1;
       for (int j = 0; j < m; ++j) {
         const double cy = y1 + (y2 - y1) * cuts[j].t;
-        if (std::min(px, cuts[j].x) < right) part(px, py, cuts[j].x, cy);
+        if (std::min(px, cuts[j].x) < right) part(px, py, cuts[j].x, cy, sign);
         px = cuts[j].x;
         py = cy;
       }
-      if (std::min(px, x2) < right) part(px, py, x2, y2);
+      if (std::min(px, x2) < right) part(px, py, x2, y2, sign);
     };
     // Chunks that reach the strip, from left to right.
     const std::uint32_t vertices = o.starts.back();
@@ -661,10 +658,20 @@ void fine_sweep(const Canvas& canvas, const Outline& o, const SpanSink& span, Fi
       // The polygon of the chunk's first edge; edge k joins vertex k to the next of its polygon.
       std::size_t poly =
           std::upper_bound(o.starts.begin(), o.starts.end(), k0) - o.starts.begin() - 1;
+      // Its edges that reach the strip's rows, gathered first without a branch: whether an edge
+      // of a noisy line reaches a strip follows no pattern the processor could predict.
+      std::uint32_t ends[2 * OUTLINE_CHUNK];
+      std::uint32_t n = 0;
       for (std::uint32_t k = k0; k < k1; ++k) {
         while (k >= o.starts[poly + 1]) ++poly;
-        edge(k, k + 1 < o.starts[poly + 1] ? k + 1 : o.starts[poly]);
+        const std::uint32_t next = k + 1 < o.starts[poly + 1] ? k + 1 : o.starts[poly];
+        const double ay = xy[2 * k + 1], by = xy[2 * next + 1];
+        ends[2 * n] = k;
+        ends[2 * n + 1] = next;
+        n += static_cast<std::uint32_t>(std::min(ay, by) < hi) &
+             static_cast<std::uint32_t>(std::max(ay, by) > lo);
       }
+      for (std::uint32_t i = 0; i < n; ++i) edge(ends[2 * i], ends[2 * i + 1]);
     }
     if (!any) return;
     if (window) {
