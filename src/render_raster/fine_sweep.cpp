@@ -80,12 +80,6 @@ inline FloorDiv floor_div(std::int64_t p, std::int64_t d) {
 struct Column {
   std::int32_t cover[FINE_Y] = {};
   std::int32_t area[FINE_Y] = {};
-
-  bool empty() const {
-    std::int32_t any = 0;
-    for (int k = 0; k < FINE_Y; ++k) any |= cover[k] | area[k];
-    return any == 0;
-  }
 };
 
 // Adds edges to the cells of a strip: the grid's layout copied out of it, so that stores to
@@ -376,31 +370,39 @@ struct FineGrid {
   // under the running `cover`, each column's alpha added to its pixel's sum (columns from
   // `kept` on only carry cover), the cells cleared. Returns whether some running cover is
   // open (not zero) after it.
-  bool sweep_block(Column* cols, int block, int kept, std::int64_t* cover, bool open) {
+  bool sweep_block(Column* cols, int block, int kept, std::int64_t* cover) {
     const int c0 = block * BLOCK_CELLS, c1 = std::min(c0 + BLOCK_CELLS, page_columns);
-    bool any = false;
-    // The alpha of a column no edge crosses, under the running covers.
-    int between = open ? open_alpha(cover) : 0;
-    for (int c = c0; c < c1; ++c) {
-      Column& col = cols[static_cast<std::size_t>(c) & ring];
-      int a = between;
-      if (!col.empty()) {
-        a = 0;
+    // The block's columns lie together in the row, also in a window.
+    Column* col = cols + (static_cast<std::size_t>(c0) & ring);
+    std::int64_t run[FINE_Y];
+    for (int k = 0; k < FINE_Y; ++k) run[k] = cover[k];
+    // Every column alike, crossed or not: no branch on which, which a dense line's columns
+    // would not let the processor predict.
+    int c = c0;
+    int any = 0;
+    for (const int end = std::min(c1, kept); c < end; c += FINE_X) {
+      int a = 0;
+      for (int i = 0; i < FINE_X; ++i, ++col) {
         for (int k = 0; k < FINE_Y; ++k) {
-          cover[k] += col.cover[k];
-          a += alpha_of((cover[k] << 9) - col.area[k]);
+          run[k] += col->cover[k];
+          a += alpha_of((run[k] << 9) - col->area[k]);
         }
-        col = Column{};
-        between = open_alpha(cover);
+        *col = Column{};
       }
-      if (c >= kept) continue;
       sums[c / FINE_X] = static_cast<std::uint16_t>(sums[c / FINE_X] + a);
-      any = any || a != 0;
+      any |= a;
+    }
+    for (; c < c1; ++c, ++col) {  // the border's column only carries cover
+      for (int k = 0; k < FINE_Y; ++k) run[k] += col->cover[k];
+      *col = Column{};
     }
     if (any) inked[block / 64] |= std::uint64_t{1} << (block % 64);
-    open = false;
-    for (int k = 0; k < FINE_Y; ++k) open = open || cover[k] != 0;
-    return open;
+    bool still_open = false;
+    for (int k = 0; k < FINE_Y; ++k) {
+      cover[k] = run[k];
+      still_open = still_open || run[k] != 0;
+    }
+    return still_open;
   }
 
   // Applies the non-zero rule to every cell of pixel row `row` of a strip kept in whole rows,
@@ -419,7 +421,7 @@ struct FineGrid {
         const int c0 = block * BLOCK_CELLS;
         // Between touched blocks the winding is constant.
         if (open && c0 > done) add_run(done, std::min(c0, kept), open_alpha(cover));
-        open = sweep_block(cols, block, kept, cover, open);
+        open = sweep_block(cols, block, kept, cover);
         done = std::min(c0 + BLOCK_CELLS, page_columns);
       }
       mask[w] = 0;
@@ -439,7 +441,7 @@ struct FineGrid {
       const std::uint64_t bit = std::uint64_t{1} << (b % WINDOW_BLOCKS);
       if (mask & bit) {
         mask &= ~bit;
-        w.open = sweep_block(cols, b, kept, w.cover, w.open);
+        w.open = sweep_block(cols, b, kept, w.cover);
       } else if (w.open) {
         const int c0 = b * BLOCK_CELLS;
         add_run(c0, std::min(c0 + BLOCK_CELLS, kept), open_alpha(w.cover));
