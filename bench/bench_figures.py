@@ -59,10 +59,15 @@ def data(name):
     return DATA[name]
 
 
-def lims(v, pad=0.05):
-    lo, hi = float(np.min(v)), float(np.max(v))
-    d = (hi - lo) * pad
-    return lo - d, hi + d
+def lims(x, y, pad=0.05):
+    """The padded x and y limits of a line or scatter, from the vertices with both coordinates
+    finite, as the package's Python layer finds them (matplotlib's plot and scatter find theirs
+    too, inside the timed call)."""
+    def padded(lo, hi):
+        d = (hi - lo) * pad
+        return lo - d, hi + d
+    xr, yr = cc.paired_range(x, y)
+    return padded(*xr), padded(*yr)
 
 
 # ---------------------------------------------------------------------------------------------
@@ -77,7 +82,7 @@ def ours_axes(s, xlim, ylim, title):
 def ours_line(name):
     x, y = data(name)
     s = cc.Scene(W_PT, H_PT)
-    a, draw = ours_axes(s, lims(x), lims(y), f"{x.size:,} points")
+    a, draw = ours_axes(s, *lims(x, y), f"{x.size:,} points")
     a.clip()
     s.add_line_xform(x, y, *a.coefficients(), BLUE, stroke_width=1.5)
     a.unclip()
@@ -88,7 +93,7 @@ def ours_line(name):
 def ours_scatter():
     x, y, t = data("scatter")
     s = cc.Scene(W_PT, H_PT)
-    a, draw = ours_axes(s, lims(x), lims(y), "100,000 markers")
+    a, draw = ours_axes(s, *lims(x, y), "100,000 markers")
     colors = cc.map_colors(t, LUT, 0.0, 1.0, "linear")
     a.clip()
     s.add_markers_xform_colored(x, y, *a.coefficients(), "o", 4.0, colors)

@@ -6,6 +6,7 @@
 
 #include "data/data.h"
 #include "py/args.h"
+#include "py/array_arg.h"
 #include "py/convert.h"
 #include "py/registry.h"
 
@@ -42,38 +43,40 @@ Ref point_list(const std::vector<Point>& points) {
 }
 
 // ----------------------------------------------------------------------------
-// Ranges (the interpreter lock stays held: a scan is cheaper than a release)
+// Ranges (the interpreter lock stays held: a scan is cheaper than a release; so arrays that
+// already have the layout are scanned where they lie, not copied first)
 // ----------------------------------------------------------------------------
 
 struct OneArray {
-  F64Data values;
+  F64Arg values;
 };
 
 PyObject* data_range(PyObject*, OneArray& args) {
-  return range_to_py(data::data_range(args.values.values));
+  return range_to_py(data::data_range(args.values.values()));
 }
 
 PyObject* positive_range(PyObject*, OneArray& args) {
-  return range_to_py(data::positive_range(args.values.values));
+  return range_to_py(data::positive_range(args.values.values()));
 }
 
 struct PairedRange {
-  F64Data xs, ys;
+  F64Arg xs, ys;
 };
 
 PyObject* paired_range(PyObject*, PairedRange& args) {
-  const auto r = data::paired_range(args.xs.values, args.ys.values);
+  const auto r = data::paired_range(args.xs.values(), args.ys.values());
   if (!r) return none();
   return pair_of(Ref::steal(range_to_py(r->first)), Ref::steal(range_to_py(r->second)));
 }
 
 struct OffsetRange {
-  F64Data values, offsets;
+  F64Arg values, offsets;
   bool two_sided = true;
 };
 
 PyObject* offset_range(PyObject*, OffsetRange& args) {
-  return range_to_py(data::offset_range(args.values.values, args.offsets.values, args.two_sided));
+  return range_to_py(
+      data::offset_range(args.values.values(), args.offsets.values(), args.two_sided));
 }
 
 // ----------------------------------------------------------------------------

@@ -95,3 +95,38 @@ def test_ranges_agree_with_a_naive_scan_on_random_data():
             cands = np.concatenate([v - np.abs(y), v + np.abs(y)])
         cands = cands[np.isfinite(cands)]
         assert cc.offset_range(v, np.abs(y)) == ((cands.min(), cands.max()) if cands.size else None)
+
+
+@pytest.mark.parametrize(
+    "make",
+    [
+        lambda v: v,  # contiguous native float64: scanned where it lies
+        lambda v: v[::2],  # strided
+        lambda v: v.astype(np.float32),
+        lambda v: v.astype(">f8"),  # other byte order
+        lambda v: np.require(v, requirements="C")[:][np.newaxis, :][0],  # a view of a 2-d array
+        lambda v: np.frombuffer(v.tobytes(), dtype=np.float64),  # read-only
+        lambda v: v.tolist(),
+    ],
+)
+def test_ranges_of_every_array_layout_agree(make):
+    rng = np.random.default_rng(8)
+    base = rng.normal(size=200001) * 100
+    base[rng.random(base.size) < 0.1] = np.nan
+    other = np.roll(base, 7)
+    values = make(base)
+    ys = make(other)
+    plain = [float(v) for v in np.asarray(values, dtype=np.float64)]
+    plain_y = [float(v) for v in np.asarray(ys, dtype=np.float64)]
+    assert cc.data_range(values) == cc.data_range(plain)
+    assert cc.positive_range(values) == cc.positive_range(plain)
+    assert cc.paired_range(values, ys) == cc.paired_range(plain, plain_y)
+    assert cc.offset_range(values, ys) == cc.offset_range(plain, plain_y)
+
+
+def test_an_array_scanned_in_place_is_let_go():
+    a = np.arange(100000, dtype=np.float64)
+    assert cc.data_range(a) == (0.0, 99999.0)
+    assert cc.paired_range(a, a) == ((0.0, 99999.0), (0.0, 99999.0))
+    a.resize(10, refcheck=False)  # raises while a buffer export is still held
+    assert cc.data_range(a) == (0.0, 9.0)
