@@ -107,8 +107,9 @@ def ours_heatmap():
     n = field.shape[0]
     s = cc.Scene(W_PT, H_PT)
     a, draw = ours_axes(s, (0, n), (0, n), "1000 x 1000 heatmap")
-    s.add_colormapped_image(field.ravel(), n, n, float(field.min()), float(field.max()), LUT,
-                            True, a.x, a.y, a.w, a.h)
+    values = field.ravel()
+    lo, hi = cc.data_range(values)  # the colour limits, as the package's Python layer finds them
+    s.add_colormapped_image(values, n, n, lo, hi, LUT, True, a.x, a.y, a.w, a.h)
     draw()
     return s
 
