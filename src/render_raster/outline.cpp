@@ -271,6 +271,10 @@ std::optional<Outline> stroke_transformed(Source& source, const StrokeStyle& sty
   agg::conv_stroke<Source> stroke(source);
   stroke.width(static_cast<float>(style.width));
   stroke.miter_limit(4.0);
+  // Where the inner side of a turn reaches past a segment shorter than half the width, the
+  // outline goes through the vertex: an inner miter point there would leave part of the
+  // segments' ground out of the outline.
+  stroke.inner_join(agg::inner_jag);
   stroke.approximation_scale(arc_scale);
   stroke.line_cap(cap);
   // Past the miter limit the corner is bevelled, as PDF and SVG viewers draw it.

@@ -25,7 +25,7 @@ int inner_points(double turn, double step) {
 
 RoundStroker::RoundStroker() {
   math_.line_join(agg::round_join);
-  math_.inner_join(agg::inner_miter);
+  math_.inner_join(agg::inner_jag);  // as the other joins (see stroke_transformed)
   update_step();
 }
 

@@ -9,7 +9,7 @@
 namespace corvane::raster {
 
 /// A vertex generator for `agg::conv_adaptor_vcgen`, equal to `agg::vcgen_stroke` with round
-/// joins and the inner join `inner_miter`, except for the points of its round joins and caps.
+/// joins and the inner join `inner_jag`, except for the points of its round joins and caps.
 class RoundStroker {
  public:
   RoundStroker();

@@ -88,6 +88,7 @@ TEST(raster_round_stroke_test, points_on_the_circle_give_the_stroker_outline) {
     theirs.approximation_scale(scale);
     theirs.line_cap(cap);
     theirs.line_join(agg::round_join);
+    theirs.inner_join(agg::inner_jag);
 
     agg::conv_adaptor_vcgen<agg::path_storage, RoundStroker> ours(path);
     ours.generator().width(width);

@@ -210,6 +210,69 @@ def test_joins_and_the_miter_limit():
     assert corner("miter", 20) == pytest.approx(corner("bevel", 20), abs=0.5)
 
 
+def exact_stroke(points, width, cap, join, size, samples=8):
+    """The fraction of each pixel of a size x size page inside the stroke of the polyline, by
+    sampling: the segments' rectangles, a half disc past each end with round caps, and at each
+    inner vertex the round join's sector or the bevel's triangle on the outer side of the turn."""
+    h = width / 2
+    at = (np.arange(size)[:, None] + (np.arange(samples) + 0.5) / samples).ravel()
+    px, py = np.meshgrid(at, at)  # x along the columns, y down the rows
+    inside = np.zeros(px.shape, bool)
+    pts = [np.array(p, float) for p in points]
+    for a, b in zip(pts, pts[1:]):
+        d = b - a
+        t = ((px - a[0]) * d[0] + (py - a[1]) * d[1]) / (d @ d)
+        across = np.abs((px - a[0]) * d[1] - (py - a[1]) * d[0]) / np.hypot(*d)
+        inside |= (t >= 0) & (t <= 1) & (across <= h)
+    if cap == "round":
+        for end, before in ((pts[0], pts[1]), (pts[-1], pts[-2])):
+            out = end - before
+            inside |= (np.hypot(px - end[0], py - end[1]) <= h) & \
+                      ((px - end[0]) * out[0] + (py - end[1]) * out[1] >= 0)
+    for v0, v, v1 in zip(pts, pts[1:], pts[2:]):
+        d0, d1 = v - v0, v1 - v
+        turn = d0[0] * d1[1] - d0[1] * d1[0]
+        side = -np.sign(turn) or 1.0  # the outer side of the turn
+        n0 = side * h * np.array([-d0[1], d0[0]]) / np.hypot(*d0)
+        n1 = side * h * np.array([-d1[1], d1[0]]) / np.hypot(*d1)
+        if join == "round":
+            # p - v = s n0 + t n1 with s, t >= 0: within the sector between the two normals
+            det = n0[0] * n1[1] - n0[1] * n1[0]
+            if det == 0:
+                continue
+            qx, qy = px - v[0], py - v[1]
+            s_ = (qx * n1[1] - qy * n1[0]) / det
+            t_ = (n0[0] * qy - n0[1] * qx) / det
+            inside |= (s_ >= 0) & (t_ >= 0) & (np.hypot(qx, qy) <= h)
+            continue
+        tri = [v, v + n0, v + n1]
+        signs = [(px - p[0]) * (q[1] - p[1]) - (py - p[1]) * (q[0] - p[0])
+                 for p, q in zip(tri, tri[1:] + tri[:1])]
+        inside |= ((signs[0] >= 0) & (signs[1] >= 0) & (signs[2] >= 0)) | \
+                  ((signs[0] <= 0) & (signs[1] <= 0) & (signs[2] <= 0))
+    return inside.reshape(size, samples, size, samples).mean(axis=(1, 3))
+
+
+@pytest.mark.parametrize("cap", ["butt", "round"])
+@pytest.mark.parametrize("join", ["round", "bevel"])
+def test_thick_strokes_of_short_segments_cover_their_ground(cap, join):
+    # Strokes far wider than their segments: where the inner side of a turn reaches past the
+    # neighbouring segments, no part of the ground may be left out.
+    rng = np.random.default_rng(4)
+    lines = [[(0, 5), (10, 5), (10, 9)]]
+    for _ in range(6):
+        start = rng.uniform(12, 28, 2)
+        steps = rng.uniform(-6, 6, (rng.integers(2, 5), 2))
+        lines.append([tuple(p) for p in np.vstack([start, start + np.cumsum(steps, axis=0)])])
+    for points in lines:
+        for width in (8.0, 30.0):
+            s = core.Scene(40, 40)
+            s.add_path(points, stroke_color=BLACK, stroke_width=width, cap=cap, join=join)
+            alpha = draw(s, transparent=True)[:, :, 3] / 255
+            exact = exact_stroke(points, width, cap, join, 40)
+            assert np.abs(alpha - exact).max() < 0.2, (points, width)
+
+
 def test_group_transform_and_rect_clip():
     s = core.Scene(40, 40)
     s.begin_group(2, 0, 0, 2, 10, 5, clip=(0, 0, 5, 5))
