@@ -91,15 +91,17 @@ def _rate(run, count):
     return count / (time.perf_counter() - t0)
 
 
-def compare(n=200, workers=2):
+def compare(n=200, workers=2, runs=3):
     """Figures per second: ours on a thread pool against matplotlib on a process pool, both with
-    `workers` workers that have already drawn one figure (imports and caches warm)."""
+    `workers` workers that have already drawn one figure (imports and caches warm); the best of
+    `runs` batches on each side."""
     with concurrent.futures.ThreadPoolExecutor(workers) as pool:
         list(pool.map(render_figure, range(workers)))
-        ours = _rate(lambda: list(pool.map(render_figure, range(n))), n)
+        ours = max(_rate(lambda: list(pool.map(render_figure, range(n))), n) for _ in range(runs))
     with concurrent.futures.ProcessPoolExecutor(workers) as pool:
         list(pool.map(render_figure_matplotlib, range(workers)))
-        theirs = _rate(lambda: list(pool.map(render_figure_matplotlib, range(n))), n)
+        theirs = max(_rate(lambda: list(pool.map(render_figure_matplotlib, range(n))), n)
+                     for _ in range(runs))
     return ours, theirs
 
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "core/pixel.h"
@@ -669,6 +670,21 @@ void blend_covers(std::uint8_t* px, const std::uint8_t* covers, int len, const a
   }
 }
 
+namespace {
+
+// Sets `len` pixels at `px` to the opaque colour `c`, sixteen bytes at a time (a figure's
+// background and every solid run of a fill).
+void fill_opaque(std::uint8_t* px, int len, const agg::rgba8& c) {
+  const std::uint8_t pixel[4] = {c.r, c.g, c.b, 255};
+  std::uint8_t four[16];
+  for (int k = 0; k < 4; ++k) std::memcpy(four + 4 * k, pixel, 4);
+  int i = 0;
+  for (; i + 4 <= len; i += 4, px += 16) std::memcpy(px, four, 16);
+  for (; i < len; ++i, px += 4) std::memcpy(px, pixel, 4);
+}
+
+}  // namespace
+
 void paint(Painter& painter, const Canvas& canvas, const Outline& outline, WindingRule rule,
            Color color, const Mask* mask) {
   if (color.a == 0) return;
@@ -688,12 +704,7 @@ void paint(Painter& painter, const Canvas& canvas, const Outline& outline, Windi
           } else if (solid) {
             const std::uint8_t cv = covers[0];
             if (cv == 255 && c.a == 255) {
-              for (int i = 0; i < len; ++i, px += 4) {
-                px[0] = c.r;
-                px[1] = c.g;
-                px[2] = c.b;
-                px[3] = 255;
-              }
+              fill_opaque(px, len, c);
             } else if (cv == 255) {
               for (int i = 0; i < len; ++i, px += 4) Blender::blend_pix(px, c.r, c.g, c.b, c.a);
             } else {
