@@ -32,6 +32,18 @@ def test_half_transparent_fill_is_straight_alpha_in_transparent_output():
     assert (draw(s)[5, 5] == (255, 127, 127, 255)).all()
 
 
+def test_opaque_fills_of_every_run_length():
+    # Solid runs are written several pixels at a time: every length, and nothing past either end.
+    s = core.Scene(20, 9)
+    for w in range(1, 10):
+        s.add_path(rect(3, w - 1, w, 1), close=True, fill_color=(10, 200, 30, 255))
+    px = draw(s)
+    for w in range(1, 10):
+        row = px[w - 1]
+        assert (row[3:3 + w] == (10, 200, 30, 255)).all()
+        assert (row[:3] == 255).all() and (row[3 + w:] == 255).all()
+
+
 def test_unpremultiplied_colours_round_back():
     s = core.Scene(8, 1)
     for i, a in enumerate([1, 3, 64, 100, 128, 200, 254, 255]):
