@@ -158,7 +158,8 @@ def theirs(name, fmt="png"):
 # ---------------------------------------------------------------------------------------------
 
 def one_core_vs_two(name):
-    """Our best time for `name` under taskset on CPU 0 alone and on CPUs 0 and 1."""
+    """Our best time of 40 for `name` under taskset on CPU 0 alone and on CPUs 0 and 1 (a burst
+    of other work on this machine spoils fewer than 40 runs of a figure)."""
     times = []
     for cpus in ("0", "0,1"):
         out = subprocess.run(["taskset", "-c", cpus, sys.executable, __file__, "--time", name],
@@ -196,6 +197,6 @@ if __name__ == "__main__":
     if len(sys.argv) == 3 and sys.argv[1] == "--time":
         name = sys.argv[2]
         data(name)
-        print(best_time(lambda: ours(name), repeat=15))
+        print(best_time(lambda: ours(name), repeat=40))
     else:
         main()

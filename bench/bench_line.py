@@ -87,7 +87,7 @@ if __name__ == "__main__":
     x, y = data()
     if "--cores" in sys.argv:
         scene = our_scene(x, y)
-        print(best_time(lambda: scene.to_png(dpi=DPI)))
+        print(best_time(lambda: scene.to_png(dpi=DPI), repeat=20))
         sys.exit(0)
     bench_vs_matplotlib(x, y)
     if len(os.sched_getaffinity(0)) >= 2:
