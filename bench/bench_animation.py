@@ -102,7 +102,7 @@ def main():
     for kind in ("gif", "apng"):
         path = os.path.join(tmp, "anim." + ("gif" if kind == "gif" else "png"))
         report(f"60-frame labelled line plot, 100 dpi, {kind.upper()}",
-               best_time(lambda: ours(kind), 3), best_time(lambda: matplotlib_save(kind, path), 3),
+               best_time(lambda: ours(kind), 5), best_time(lambda: matplotlib_save(kind, path), 5),
                "matplotlib")
 
 

@@ -177,7 +177,9 @@ def main():
             ("heatmap", "svg", "1000 x 1000 heatmap with axes -> SVG")]
     for name, fmt, label in rows:
         data(name)
-        repeat = 5 if name == "small_line" else 3
+        # Several rounds on both sides: a burst of other work on this machine spoils a round of
+        # our tens of milliseconds more easily than one of matplotlib's hundreds.
+        repeat = 9 if name == "small_line" else 7
         report(label, best_time(lambda: ours(name, fmt), repeat=repeat),
                best_time(lambda: theirs(name, fmt), repeat=repeat), "matplotlib")
     if shutil.which("taskset") and len(os.sched_getaffinity(0)) >= 2:

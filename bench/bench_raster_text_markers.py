@@ -59,8 +59,8 @@ def bench_scatter():
         return mpl_png(fig)
 
     for per_marker, label in [(False, "one colour"), (True, "per-marker colours")]:
-        report(f"scatter 10^5 markers, {label}", best_time(lambda: ours(per_marker), repeat=3),
-               best_time(lambda: theirs(per_marker), repeat=3), "matplotlib")
+        report(f"scatter 10^5 markers, {label}", best_time(lambda: ours(per_marker), repeat=7),
+               best_time(lambda: theirs(per_marker), repeat=7), "matplotlib")
 
 
 def bench_image():
