@@ -82,11 +82,8 @@ unsigned usable_processors() {
 
 class Pool {
  public:
-  // The calling thread takes part in its loops, so one worker fewer than the processors keeps
-  // every processor busy without a thread more than there are to run them: on two cores a third
-  // thread would only take turns, and a task whose thread lost its turn holds up the loop.
   Pool() {
-    const std::size_t workers = std::max(1u, usable_processors()) - 1;
+    const std::size_t workers = std::max(1u, usable_processors());
     threads_.reserve(workers);
     for (std::size_t i = 0; i < workers; ++i) threads_.emplace_back([this] { run(); });
   }

@@ -9,8 +9,7 @@
 namespace corvane {
 
 /// Number of threads that can work on one loop: the pool's workers plus the calling thread.
-/// Builds the pool on first use, sized to the machine's available parallelism (the calling
-/// thread counts as one).
+/// Builds the pool on first use, sized to the machine's available parallelism.
 std::size_t pool_parallelism();
 
 /// Runs `task(i)` for every i in [0, n) on the pool and returns when all have finished. The
