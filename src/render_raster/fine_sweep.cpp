@@ -217,6 +217,16 @@ struct CellWriter {
       cell_row(ey, x_from, x_to);
       x_from = x_to;
     }
+    // The edge across the FINE_Y cell rows of a pixel row from cell row e on, entering at
+    // `from`, crossing the cell rows' boundaries at c1 .. c3 and leaving at c4, a cell row at a
+    // time.
+    const auto pixel_row = [&](int e, std::int64_t from, std::int64_t c1, std::int64_t c2,
+                               std::int64_t c3, std::int64_t c4) {
+      cell_row(e, from, c1);
+      cell_row(e + 1, c1, c2);
+      cell_row(e + 2, c2, c3);
+      cell_row(e + 3, c3, c4);
+    };
     // Whole pixel rows; a steep edge mostly stays in one cell column across one. Its cells
     // there are added together.
     static_assert(FINE_Y == 4, "four crossings per pixel row");
@@ -267,10 +277,7 @@ struct CellWriter {
         const std::int64_t c1 = _mm_cvtsi128_si32(c),
                            c2 = _mm_cvtsi128_si32(_mm_shuffle_epi32(c, 1)),
                            c3 = _mm_cvtsi128_si32(_mm_shuffle_epi32(c, 2));
-        cell_row(ey, x_from, c1);
-        cell_row(ey + 1, c1, c2);
-        cell_row(ey + 2, c2, c3);
-        cell_row(ey + 3, c3, c4);
+        pixel_row(ey, x_from, c1, c2, c3, c4);
       }
       x_from = c4;
     }
@@ -286,10 +293,7 @@ struct CellWriter {
         add_pixel_row(row, ex, frac(x_from) + frac(c1), frac(c1) + frac(c2), frac(c2) + frac(c3),
                       frac(c3) + frac(c4), full);
       } else {
-        cell_row(ey, x_from, c1);
-        cell_row(ey + 1, c1, c2);
-        cell_row(ey + 2, c2, c3);
-        cell_row(ey + 3, c3, c4);
+        pixel_row(ey, x_from, c1, c2, c3, c4);
       }
       x_from = c4;
     }
